@@ -1,0 +1,184 @@
+#include "engine/directory1.h"
+
+#include <iostream>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "common/fields.h"
+#include "common/textfile.h"
+
+namespace q04::engine {
+
+namespace {
+
+constexpr size_t kUsedColumns = 80;  // the rest of a directory line is a reminder text
+constexpr int kFieldWidth = 9;
+
+// Sequential reader of SPRAV1.DAT: hands out data lines (comments skipped) and ends the
+// run with the directory's messages on any fault.
+class Directory1Reader {
+public:
+    Directory1Reader(EngineState& s, std::vector<std::string> lines) : s_(s), src_(std::move(lines)) {}
+
+    // The next data line, cut to the columns that are read.
+    std::string_view next() {
+        while (const std::string* line = src_.next()) {
+            last_ = std::string_view(*line).substr(0, kUsedColumns);
+            if (last_.empty() || last_.front() != ':') return last_;
+        }
+        s_.sayList("СПРАВОЧНИК 1 - НЕПОЛНЫЙ");
+        reject();
+    }
+
+    // The line just read is wrong: name it and end the run.
+    [[noreturn]] void reject() {
+        s_.say(" ОШИБКА В СТРОКЕ СПРАВОЧНИКА 1");
+        s_.out.write(" " + std::string(last_));
+        s_.stop(ExitCode::Directory1);
+    }
+
+    // `count` integers of a data line, each in [min, max].
+    std::vector<std::int64_t> integers(std::string_view line, int count, std::int64_t min, std::int64_t max) {
+        FieldCursor cursor(line, kFieldWidth);
+        std::vector<std::int64_t> values;
+        for (int n = 0; n < count; ++n) {
+            const auto v = parseIntField(cursor.next(), min, max);
+            if (!v) reject();
+            values.push_back(*v);
+        }
+        return values;
+    }
+
+    std::vector<Real> reals(std::string_view line, int count) {
+        FieldCursor cursor(line, kFieldWidth);
+        std::vector<Real> values;
+        for (int n = 0; n < count; ++n) {
+            const auto v = parseRealField(cursor.next());
+            if (!v) reject();
+            values.push_back(*v);
+        }
+        return values;
+    }
+
+private:
+    EngineState& s_;
+    LineSource src_;
+    std::string_view last_;  // blank until a line has been read
+};
+
+// Text of `line` from 1-based column `first`, `width` characters, padded with blanks.
+std::string columns(std::string_view line, size_t first, size_t width) {
+    std::string text(line.substr(std::min(first - 1, line.size()), width));
+    text.resize(width, ' ');
+    return text;
+}
+
+}  // namespace
+
+void NC0401(EngineState& s) {
+    const auto bytes = readFileBytes(s.path("SPRAV1.DAT"));
+    if (!bytes) {
+        s.sayList("НЕТ ФАЙЛА SPRAV1.DAT");
+        s.stop(ExitCode::Directory1);
+    }
+    Directory1Reader r(s, splitLines(*bytes));
+    Directory1& d = s.dir1;
+    d = Directory1{};
+
+    // Table 1: the sizes of the other tables; each must fit the engine's arrays.
+    {
+        const std::string_view line = r.next();
+        const auto v = r.integers(line, 10, INT32_MIN, INT32_MAX);
+        for (int i = 1; i <= 10; ++i) d.dirConst(i) = static_cast<std::int32_t>(v[static_cast<size_t>(i - 1)]);
+        constexpr int kLimit[10] = {kMaxPowers1, kMaxPowers2, kMaxZones, kMaxLoadKinds, kMaxMarks,
+                                    kMaxSizes,   kMaxRegions, INT32_MAX, kMaxDevices,   kMaxReleases};
+        for (int i = 1; i <= 10; ++i)
+            if (d.dirConst(i) < 0 || d.dirConst(i) > kLimit[i - 1]) r.reject();
+    }
+    const int powers1 = d.dirConst(1), powers2 = d.dirConst(2), marks = d.dirConst(5), sizes = d.dirConst(6);
+
+    // Tables 2 and 3: transformer power series.
+    for (int standard = 1; standard <= 2; ++standard) {
+        const int count = standard == 1 ? powers1 : powers2;
+        const auto v = r.integers(r.next(), count, INT16_MIN, INT16_MAX);
+        for (int i = 1; i <= count; ++i) d.transformerPower(standard, i) = static_cast<std::int16_t>(v[static_cast<size_t>(i - 1)]);
+    }
+
+    // Table 4: mark names.
+    for (int m = 1; m <= marks; ++m) d.markName(m) = columns(r.next(), 1, 8);
+
+    // Table 5: nominal cross-sections.
+    {
+        const auto v = r.integers(r.next(), sizes, INT16_MIN, INT16_MAX);
+        for (int i = 1; i <= sizes; ++i) d.nominalSection(i) = static_cast<std::int16_t>(v[static_cast<size_t>(i - 1)]);
+    }
+
+    // Tables 6 and 7: resistance and admissible current per mark and cross-section.
+    for (int m = 1; m <= marks; ++m) {
+        const auto v = r.reals(r.next(), sizes);
+        for (int i = 1; i <= sizes; ++i) d.wireR0(i, m) = v[static_cast<size_t>(i - 1)];
+    }
+    for (int m = 1; m <= marks; ++m) {
+        const auto v = r.integers(r.next(), sizes, INT16_MIN, INT16_MAX);
+        for (int i = 1; i <= sizes; ++i) d.wireIadm(i, m) = static_cast<std::int16_t>(v[static_cast<size_t>(i - 1)]);
+    }
+
+    // Table 8: marks open to the choice by reduced costs.
+    if (marks > 0) {
+        const auto v = r.integers(r.next(), marks, INT16_MIN, INT16_MAX);
+        for (int m = 1; m <= marks; ++m) d.markSelectable(m) = static_cast<std::int16_t>(v[static_cast<size_t>(m - 1)]);
+    }
+
+    // Table 9: neutral cross-section range by phase cross-section; the values index table 5.
+    for (int row = 1; row <= 2; ++row) {
+        const auto v = r.integers(r.next(), sizes, 1, sizes);
+        for (int i = 1; i <= sizes; ++i) d.neutralRange(row, i) = static_cast<std::int16_t>(v[static_cast<size_t>(i - 1)]);
+    }
+
+    // Tables 10-12: transformer impedances referred to 0.38 kV.
+    for (int t = 1; t <= 3; ++t) {
+        const int count = t == 3 ? powers2 : powers1;
+        for (int q = 1; q <= 3; ++q) {
+            const auto v = r.reals(r.next(), count);
+            for (int i = 1; i <= count; ++i) d.transformerZ(t)(q, i) = v[static_cast<size_t>(i - 1)];
+        }
+    }
+
+    // Table 13: protection devices.
+    for (int dev = 1; dev <= d.dirConst(9); ++dev) d.deviceName(dev) = columns(r.next(), 7, 16);
+
+    // Table 14: releases and fuse links; the breaking current is kept in hundreds of amperes.
+    for (int rel = 1; rel <= d.dirConst(10); ++rel) {
+        const std::string_view line = r.next();
+        const std::string_view values = line.substr(std::min<size_t>(6, line.size()));
+        FieldCursor cursor(values, kFieldWidth);
+        const auto inom = parseRealField(cursor.next());
+        const auto breaking = parseIntField(cursor.next(), INT16_MIN * 100LL - 99, INT16_MAX * 100LL + 99);
+        if (!inom || !breaking) r.reject();
+        d.releaseInom(rel) = *inom;
+        d.releaseIbreak(rel) = static_cast<std::int16_t>(*breaking / 100);
+    }
+}
+
+std::string MARKA(const EngineState& s, int m, int section) {
+    if (m > 0) {
+        const std::string& stored = s.dir1.markName(m);
+        const std::string name = stored.substr(0, stored.find(' '));
+        if (name.empty() || name.size() > 5) {
+            std::cout << "1" << std::endl;
+            throw FatalStop{ExitCode::MarkName};
+        }
+        std::string wire = name + std::to_string(s.dir1.nominalSection(section));
+        wire.resize(8, ' ');
+        return wire;
+    }
+    if (section > 0) {
+        std::string wire = s.job.chosenMarkName(section);
+        wire.resize(8, ' ');
+        return wire;
+    }
+    return std::string(8, ' ');
+}
+
+}  // namespace q04::engine

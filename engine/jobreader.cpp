@@ -1,0 +1,657 @@
+// NC0402 (job reader) and NC0406 (load components of a consumer group).
+#include "engine/jobreader.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "common/codepage.h"
+#include "common/fields.h"
+#include "common/layout.h"
+#include "engine/directory1.h"
+#include "engine/refdirs.h"
+
+namespace q04::engine {
+
+namespace {
+
+constexpr int kIntWidth = 10;   // an integer value is read from at most 10 characters
+constexpr int kRealWidth = 10;  // so is a real
+constexpr size_t kLineUsed = 80;
+constexpr size_t kNameWidth = 78;
+
+// Why a table line was rejected.
+struct LineError {
+    enum class Kind { Conversion, Value, ExtraFirst } kind;
+    int value = 0;    // value number (within the section for table 2)
+    int section = 0;  // table 2 only
+};
+
+std::string padTo(std::string_view text, size_t width) {
+    std::string s(text.substr(0, std::min(text.size(), width)));
+    s.resize(width, ' ');
+    return s;
+}
+
+// Where the lines of the current table come from.
+class TableSource {
+public:
+    explicit TableSource(EngineState& s) : s_(s) {}
+
+    // The next line from the job file, or nothing at its end.
+    const std::string* fromFile() { return s_.jobFile.next(); }
+
+    // A replacement line from the console. Nothing means: the operator dropped the job.
+    // The end of the console input ends the run.
+    std::optional<std::string> fromConsole() {
+        std::string line;
+        if (!s_.console || !std::getline(*s_.console, line)) {
+            s_.sayList("ЗАДАЧА СНЯТА ПО КОМАНДЕ ОПЕРАТОРА");
+            s_.stop(ExitCode::OperatorStop);
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // The console speaks the file's code page; a UTF-8 terminal line is taken as such.
+        if (auto bytes = encode(line, CodePage::Cp1251)) line = *bytes;
+        return line;
+    }
+
+private:
+    EngineState& s_;
+};
+
+bool isBlank(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
+
+class JobReader {
+public:
+    explicit JobReader(EngineState& s) : s_(s), src_(s) {}
+    ~JobReader() { closeSpr5(); }
+    void read();
+
+private:
+    // Tables 1-3: one line each, corrected from the console. False when the job was dropped.
+    template <typename Check>
+    bool readSingleLineTable(int table, Check check);
+    bool readTable4();
+
+    std::optional<LineError> checkTable1(std::string_view line);
+    std::optional<LineError> checkTable2(std::string_view line);
+    std::optional<LineError> checkTable3(std::string_view line);
+    std::optional<LineError> checkTable4(std::string_view line, bool& isSection);
+    void storeTable4Line(bool isSection);
+
+    void echoTable1();
+    void echoTable2();
+    void echoTable3();
+    void echoTable4Line();
+
+    void reportError(int table, const LineError& e, std::string_view line);
+    void dropJob(std::string_view why);
+    void tableHeader(int table) {
+        s_.out.write("");
+        s_.out.write(Record().text(cp1251(" ТАБЛИЦА")).i(table, 2));
+    }
+    bool existingWireOk(int mark, int section) const;
+    void openSpr5();
+    void closeSpr5() {
+        if (spr5_) std::fclose(spr5_);
+        spr5_ = nullptr;
+    }
+    ConsumerRecord readConsumer(int code);
+
+    EngineState& s_;
+    TableSource src_;
+    std::FILE* spr5_ = nullptr;
+    int lineNo_ = 1;
+    bool sectionSeen_ = false;
+
+    // The table-4 line being checked.
+    std::array<std::int64_t, 22> v4_{};  // values 1..21 (value 6 unused here)
+    Real load_ = 0;                      // value 6
+    bool loadPlus_ = false, lightPlus_ = false;
+    std::int32_t light_ = 0;             // value 9 after its default
+    std::array<Real, 32> components_{};
+};
+
+void JobReader::reportError(int table, const LineError& e, std::string_view line) {
+    Record r;
+    if (e.kind == LineError::Kind::Conversion) {
+        if (table == 4)
+            r.text(cp1251(" ОШИБКА ФОРМАТНОГО ПРЕОБРАЗОВАНИЯ В СТРОКЕ")).i(lineNo_, 4).text(cp1251(" ТАБЛИЦЫ 4"));
+        else
+            r.text(cp1251(" ОШИБКА ФОРМАТНОГО ПРЕОБРАЗОВАНИЯ В ТАБЛИЦЕ")).i(table, 2);
+    } else if (e.kind == LineError::Kind::ExtraFirst) {
+        r.text(cp1251(" ОШИБКА В ГРАФЕ")).i(1, 3).text(cp1251(" ТАБЛИЦЫ")).i(4, 2);
+    } else {
+        r.text(cp1251(" ОШИБКА В ГРАФЕ")).i(e.value, 3);
+        if (table == 2)
+            r.text(cp1251(" РАЗДЕЛА")).i(e.section, 2).text(cp1251(" ТАБЛИЦЫ 2"));
+        else if (table == 4)
+            r.text(cp1251(" СТРОКИ")).i(lineNo_, 4).text(cp1251(" ТАБЛИЦЫ 4"));
+        else
+            r.text(cp1251(" ТАБЛИЦЫ")).i(table, 2);
+    }
+    s_.out.write(r);
+    s_.out.write(Record().text(" ").text(line));
+    s_.say(" ДЛЯ ИСПРАВЛЕНИЯ ОШИБКИ ВВЕДИТЕ СТРОКУ ЗАНОВО.");
+    s_.say(" ДЛЯ ВЫХОДА ИЗ ТЕКУЩЕГО ЗАДАНИЯ И ПЕРЕХОДА К СЛЕДУЮЩЕМУ");
+    s_.say(" ЗАДАНИЮ НАЖМИТЕ НА КЛАВИШУ <ВК>,ДЛЯ ВЫХОДА ИЗ ЗАДАЧИ - ^Z");
+}
+
+void JobReader::dropJob(std::string_view why) {
+    s_.out.write(Record().text(cp1251(" ЗАДАНИЕ")).i(s_.run.jobNumber, 3).text(cp1251(why)));
+    s_.run.jobStatus = 2;
+    closeSpr5();
+}
+
+template <typename Check>
+bool JobReader::readSingleLineTable(int table, Check check) {
+    tableHeader(table);
+    const std::string* fileLine = src_.fromFile();
+    if (!fileLine) {
+        s_.out.write(Record()
+                         .text(cp1251(" НАБОР ИСХОДНЫХ ДАННЫХ В ЗАДАНИИ"))
+                         .i(s_.run.jobNumber, 3)
+                         .text(cp1251(" НЕПОЛНЫЙ")));
+        s_.stop(ExitCode::JobFile);
+    }
+    std::string line = fileLine->substr(0, std::min(fileLine->size(), kLineUsed));
+    while (true) {
+        const auto error = check(line);
+        if (!error) return true;
+        reportError(table, *error, line);
+        const auto replacement = src_.fromConsole();
+        if (isBlank(*replacement)) {
+            dropJob(" СНЯТО ПО КОМАНДЕ ОПЕРАТОРА");
+            return false;
+        }
+        line = replacement->substr(0, std::min(replacement->size(), kLineUsed));
+    }
+}
+
+// ---- table 1 ----
+
+std::optional<LineError> JobReader::checkTable1(std::string_view line) {
+    FieldCursor c(line, kIntWidth);
+    std::array<std::int64_t, 10> v{};
+    for (int i = 1; i <= 9; ++i) {
+        const auto x = parseIntField(c.next(), i == 9 ? INT32_MIN : INT16_MIN, i == 9 ? INT32_MAX : INT16_MAX);
+        if (!x) return LineError{LineError::Kind::Conversion};
+        v[i] = *x;
+    }
+    const bool plus = plusBeforeValue(line, 4);
+    auto bad = [](int n) { return LineError{LineError::Kind::Value, n}; };
+    const auto& d = s_.dir1;
+    JobInput& job = s_.job;
+
+    if (v[1] < 0 || v[1] > 9999) return bad(1);
+    if (v[2] < 0 || v[2] > 1) return bad(2);
+    if (v[3] == 0) v[3] = 1;
+    if (v[3] < 0 || v[3] > 2) return bad(3);
+    // Value 4: 0 (choose) or a power of the standard the "+" selects.
+    job.transformerStandard = plus ? 2 : 1;
+    job.transformerIndex = 0;
+    if (v[4] == 0) {
+        if (v[2] == 1) return bad(4);
+    } else {
+        if (plus && v[2] != 1) return bad(4);
+        const int count = d.dirConst(job.transformerStandard);
+        for (int i = 1; i <= count; ++i)
+            if (d.transformerPower(job.transformerStandard, i) == v[4]) job.transformerIndex = i;
+        if (job.transformerIndex == 0) return bad(4);
+    }
+    if (v[5] < 0 || v[5] > 1 || (v[5] == 1 && job.transformerStandard == 2)) return bad(5);
+    if (v[6] < 1 || v[6] > d.dirConst(4)) return bad(6);
+    if (v[7] == 0) v[7] = 1;
+    if (v[7] < 1 || v[7] > d.dirConst(3)) return bad(7);
+    for (int i = 1; i <= 8; ++i) job.header(i) = static_cast<std::int16_t>(v[i]);
+    job.phaseMethod = static_cast<std::int32_t>(v[9]);
+    if (!NC0403(s_)) return bad(7);
+    job.transformerMode = v[4] == 0 ? 1 : static_cast<int>(v[2]) + job.transformerStandard;
+    return std::nullopt;
+}
+
+void JobReader::echoTable1() {
+    const JobInput& j = s_.job;
+    std::string power = formatI(j.header(4), 5);
+    if (j.transformerStandard == 2) {
+        const size_t digits = power.find_first_not_of(' ');
+        if (digits != std::string::npos && digits > 0) power[digits - 1] = '+';
+    }
+    Record r;
+    r.text(" :").i(j.header(1), 5).text(" :").i(j.header(2), 2).text(" :").i(j.header(3), 2).text(" :");
+    r.text(power).text(" :").i(j.header(5), 2).text(" :").i(j.header(6), 3).text(" :");
+    r.i(j.header(7), 2).text(" :").i(j.header(8), 4).text(" :");
+    s_.out.write(r);
+}
+
+// ---- table 2 ----
+
+std::optional<LineError> JobReader::checkTable2(std::string_view line) {
+    const auto& d = s_.dir1;
+    const int n = d.dirConst(6);
+    FieldCursor c(line, kIntWidth);
+    std::vector<std::int64_t> v(static_cast<size_t>(2 * n + 3), 0);
+    for (int i = 1; i <= 2 * n + 2; ++i) {
+        const auto x = parseIntField(c.next(), INT16_MIN, INT16_MAX);
+        if (!x) return LineError{LineError::Kind::Conversion};
+        v[static_cast<size_t>(i)] = *x;
+    }
+    Real loss[2];
+    for (auto& l : loss) {
+        const auto x = parseRealField(c.next());
+        if (!x) return LineError{LineError::Kind::Conversion};
+        l = *x;
+    }
+    auto bad = [](int section, int value) { return LineError{LineError::Kind::Value, value, section}; };
+    JobInput& job = s_.job;
+    job.wireChoice.fill(0);
+
+    // Section 1: the mark allowed for each cross-section.
+    for (int i = 1; i <= n; ++i) {
+        const auto m = v[static_cast<size_t>(i)];
+        if (m < 0 || m > d.dirConst(5)) return bad(1, i);
+        if (m > 0) {
+            const int mi = static_cast<int>(m);
+            if (d.markSelectable(mi) != 1 || d.wireR0(i, mi) == 0 || d.wireIadm(i, mi) == 0) return bad(1, i);
+        }
+        job.wireChoice(i) = static_cast<std::int16_t>(m);
+    }
+    // Section 2: flags.
+    for (int i = 1; i <= n; ++i) {
+        auto f = v[static_cast<size_t>(n + i)];
+        if (f < 0 || f > 1) return bad(2, i);
+        if (job.wireChoice(i) == 0) f = 1;
+        job.wireChoice(10 + i) = static_cast<std::int16_t>(f);
+    }
+    // Section 3: the number of cross-sections that may be used, and the cost region.
+    int usable = 0;
+    for (int i = 1; i <= n; ++i)
+        if (job.wireChoice(i) != 0 && job.wireChoice(10 + i) == 0) ++usable;
+    auto count = v[static_cast<size_t>(2 * n + 1)];
+    if (usable < 1 || count < 0 || count > usable) return bad(3, 1);
+    if (count == 0) count = usable;
+    job.wireChoice(21) = static_cast<std::int16_t>(count);
+    const auto region = v[static_cast<size_t>(2 * n + 2)];
+    if (region < 1 || region > d.dirConst(7)) return bad(3, 2);
+    job.wireChoice(22) = static_cast<std::int16_t>(region);
+    if (!NC0404(s_)) return bad(3, 2);
+    // Section 4: allowed voltage losses.
+    if (!(loss[0] > 0) || loss[0] > static_cast<Real>(d.dirConst(8))) return bad(4, 1);
+    if (loss[1] < 0 || loss[1] > loss[0]) return bad(4, 2);
+    if (loss[1] == 0) loss[1] = loss[0];
+    job.allowedLossPhase = loss[0];
+    job.allowedLossLighting = loss[1];
+
+    for (int i = 1; i <= kMaxSizes; ++i) {
+        const int m = i <= n ? job.wireChoice(i) : 0;
+        job.chosenR0(i) = m > 0 ? d.wireR0(i, m) : 0;
+        job.chosenIadm(i) = m > 0 ? d.wireIadm(i, m) : 0;
+        job.chosenMarkName(i) = m > 0 ? MARKA(s_, m, i) : std::string(8, ' ');
+    }
+    return std::nullopt;
+}
+
+void JobReader::echoTable2() {
+    const int n = s_.dir1.dirConst(6);
+    std::string layoutText;
+    std::optional<RecordLayout> layout;
+    if (const auto bytes = readFileBytes(s_.path("FORMAT.DAT"))) {
+        const auto lines = splitLines(*bytes);
+        if (!lines.empty() && lines[0].size() >= 20) {
+            layoutText = lines[0];
+            const std::string count = formatI(n, 2);
+            layoutText.replace(6, 2, count);
+            layoutText.replace(18, 2, count);
+            layout = RecordLayout::parse(layoutText);
+        }
+    }
+    std::vector<double> values;
+    const JobInput& j = s_.job;
+    for (int i = 1; i <= n; ++i) values.push_back(j.wireChoice(i));
+    for (int i = 1; i <= n; ++i) values.push_back(j.wireChoice(10 + i));
+    values.push_back(j.wireChoice(21));
+    values.push_back(j.wireChoice(22));
+    values.push_back(j.allowedLossPhase);
+    values.push_back(j.allowedLossLighting);
+    std::optional<std::string> record;
+    if (layout) record = layout->apply(values);
+    if (!record) {
+        s_.sayList("НЕДИАГНОСТИРУЕМАЯ ОШИБКА ПРИ ОБРАЩЕНИИ К FORMAT.DAT");
+        s_.stop(ExitCode::Template);
+    }
+    s_.out.write(*record);
+}
+
+// ---- table 3 ----
+
+std::optional<LineError> JobReader::checkTable3(std::string_view line) {
+    std::vector<std::int64_t> v;
+    if (!readIntFields(line, kIntWidth, 22, INT16_MIN, INT16_MAX, v)) return LineError{LineError::Kind::Conversion};
+    auto bad = [](int n) { return LineError{LineError::Kind::Value, n}; };
+    JobInput& job = s_.job;
+    auto at = [&](int i) -> std::int64_t& { return v[static_cast<size_t>(i - 1)]; };
+
+    if (at(1) < 1 || at(1) > 99) return bad(1);
+    job.options(1) = static_cast<std::int16_t>(at(1));
+    if (!NC0405(s_)) return bad(1);
+    if (at(2) < 1 || at(2) > 100) return bad(2);
+    if (at(3) == 0) at(3) = 1000;
+    if (at(3) < 0) return bad(3);
+    for (int i = 4; i <= 22; ++i)
+        if (at(i) < 0 || at(i) > 1) return bad(i);
+    if (at(6) != 0) at(5) = 1;
+    for (int i = 1; i <= 22; ++i) job.options(i) = static_cast<std::int16_t>(at(i));
+    return std::nullopt;
+}
+
+void JobReader::echoTable3() {
+    const JobInput& j = s_.job;
+    Record r;
+    r.text(" :").i(j.options(1), 3).text(" :").i(j.options(2), 3).text(" :").i(j.options(3), 5).text(" :");
+    for (int i = 4; i <= 22; ++i) r.i(j.options(i), 2).text(" :");
+    s_.out.write(r);
+}
+
+// ---- table 4 ----
+
+bool JobReader::existingWireOk(int mark, int section) const {
+    const auto& d = s_.dir1;
+    if (mark == 0 && section == 0) return true;
+    if (mark < 1 || mark > d.dirConst(5) || section < 1 || section > d.dirConst(6)) return false;
+    return d.wireR0(section, mark) != 0 && d.wireIadm(section, mark) != 0;
+}
+
+void JobReader::openSpr5() {
+    spr5_ = std::fopen(s_.path("SPR5.DAT").c_str(), "rb");
+    if (!spr5_) {
+        s_.sayList("НЕДИАГНОСТИРУЕМАЯ ОШИБКА ПРИ ЧТЕНИИ ФАЙЛА SPR5.DAT");
+        s_.stop(ExitCode::Template);
+    }
+}
+
+ConsumerRecord JobReader::readConsumer(int code) {
+    unsigned char bytes[14 * 4];
+    if (std::fseek(spr5_, static_cast<long>(code - 1) * kSpr5RecordBytes, SEEK_SET) != 0 ||
+        std::fread(bytes, 1, sizeof bytes, spr5_) != sizeof bytes) {
+        s_.sayList("НЕДИАГНОСТИРУЕМАЯ ОШИБКА ПРИ ЧТЕНИИ ФАЙЛА SPR5.DAT");
+        s_.stop(ExitCode::Template);
+    }
+    ConsumerRecord w{};
+    for (int i = 0; i < 12; ++i) {
+        const unsigned char* p = bytes + 4 * (i + 2);
+        const std::uint32_t u = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+                                std::uint32_t{p[3]} << 24;  // little-endian words
+        w[static_cast<size_t>(i)] = std::bit_cast<Real>(u);
+    }
+    return w;
+}
+
+std::optional<LineError> JobReader::checkTable4(std::string_view line, bool& isSection) {
+    FieldCursor c(line, kIntWidth);
+    std::string_view lightField;
+    for (int i = 1; i <= 21; ++i) {
+        const std::string_view field = c.next();
+        if (i == 6) {
+            const auto x = parseRealField(field);
+            if (!x) return LineError{LineError::Kind::Conversion};
+            load_ = *x;
+            v4_[6] = 0;
+            continue;
+        }
+        if (i == 9) lightField = field;
+        const auto x = parseIntField(field, INT16_MIN, INT16_MAX);
+        if (!x) return LineError{LineError::Kind::Conversion};
+        v4_[static_cast<size_t>(i)] = *x;
+    }
+    loadPlus_ = plusBeforeValue(line, 6);
+    lightPlus_ = plusBeforeValue(line, 9);
+    auto bad = [](int n) { return LineError{LineError::Kind::Value, n}; };
+    auto v = [&](int i) -> std::int64_t& { return v4_[static_cast<size_t>(i)]; };
+
+    isSection = v(1) != 0;
+    if (!isSection) {
+        // Extra consumers at the end node of the section line above.
+        if (!sectionSeen_) return LineError{LineError::Kind::ExtraFirst};
+        if (v(2) != 0) return bad(2);
+        if (v(3) != 0) return bad(3);
+        if (v(4) < 1 || v(4) > kMaxConsumerCodes) return bad(4);
+        if (v(5) < 0) return bad(5);
+        if (v(5) == 0) v(5) = 1;
+        if (load_ < 0) return bad(6);
+        for (int i = 7; i <= 21; ++i)
+            if (v(i) != 0) return bad(i);
+        light_ = 0;
+    } else {
+        if (v(1) < 1 || v(1) > kMaxNode) return bad(1);
+        if (v(2) < 1 || v(2) > kMaxNode || v(2) == v(1)) return bad(2);
+        if (v(3) <= 0) return bad(3);
+        if (v(4) < 0 || v(4) > kMaxConsumerCodes) return bad(4);
+        const bool noConsumer = v(4) == 0;
+        if (v(5) < 0 || (noConsumer && v(5) != 0)) return bad(5);
+        if (!noConsumer && v(5) == 0) v(5) = 1;
+        if (load_ < 0 || (noConsumer && load_ != 0)) return bad(6);
+        if (v(7) < 0 || v(7) > 3) return bad(7);
+        if (v(8) < 0 || v(8) > 1) return bad(8);
+        if (v(9) < 0) return bad(9);
+        // An empty lighting field (nothing between its two commas) means 3 W per metre.
+        const bool lightDefault = isBlank(lightField) && plusBeforeValue(line, 9) == false &&
+                                  std::count(line.begin(), line.end(), ',') >= 9;
+        light_ = lightDefault ? static_cast<std::int32_t>(3 * v(3)) : static_cast<std::int32_t>(v(9));
+        const bool motor = v(10) >= 2;
+        if (v(10) < 0 || (noConsumer && v(10) != 0)) return bad(10);
+        if (motor ? v(11) <= v(10) : v(11) != 0) return bad(11);
+        if (noConsumer && v(11) != 0) return bad(11);
+        for (int i = 12; i <= 14; ++i) {
+            if (noConsumer && v(i) != 0) return bad(i);
+            if (motor ? (v(i) < 0 || v(i) > 100) : v(i) != 0) return bad(i);
+            if (motor && v(i) == 0) v(i) = i == 12 ? 40 : 80;
+        }
+        const bool phaseGiven = v(16) != 0 || v(17) != 0;
+        if (v(15) < 0 || v(15) > 3 || (v(15) != 0) != phaseGiven) return bad(15);
+        for (int i = 16; i <= 20; i += 2)
+            if (!existingWireOk(static_cast<int>(v(i)), static_cast<int>(v(i + 1)))) return bad(i);
+    }
+    // The consumer group's loads.
+    components_.fill(0);
+    if (v(4) != 0) {
+        const LoadKind kind = load_ == 0 ? LoadKind::None : (loadPlus_ ? LoadKind::GivenSpecific : LoadKind::Given);
+        if (!NC0406(readConsumer(static_cast<int>(v(4))), static_cast<int>(v(5)), load_, kind, components_))
+            return bad(6);
+    }
+    return std::nullopt;
+}
+
+void JobReader::storeTable4Line(bool isSection) {
+    Network& net = s_.net;
+    auto v = [&](int i) { return static_cast<std::int16_t>(v4_[static_cast<size_t>(i)]); };
+    if (isSection) {
+        const int k = net.sectionCount;
+        net.startNode(k) = v(1);
+        net.endNode(k) = v(2);
+        net.sectionLength(k) = v(3);
+        net.motorRunCurrent(k) = v(10);
+        net.motorStartCurrent(k) = v(11);
+        net.attr(k, Attr::WireRule) = static_cast<std::int8_t>(v(7));
+        net.attr(k, Attr::ChangePoint) = static_cast<std::int8_t>(v(8));
+        for (int j = 3; j <= 12; ++j) net.attrs(k, j) = static_cast<std::int8_t>(v(j + 9));
+        for (int j = 13; j <= kAttrColumns; ++j) net.attrs(k, j) = 0;
+        WorkRecord& rec = s_.record(k);
+        rec.clear();
+        for (int w = 1; w <= 32; ++w) rec.setReal(w, components_[static_cast<size_t>(w - 1)]);
+        const Real watts = static_cast<Real>(light_);
+        rec.setReal(word::kLightP, watts / 1000.0f);
+        rec.setReal(word::kLightQ, lightPlus_ ? watts / 2000.0f : 0.0f);
+        ++net.sectionCount;
+        sectionSeen_ = true;
+    } else {
+        WorkRecord& rec = s_.record(net.sectionCount - 1);
+        for (int w = 1; w <= 32; ++w) rec.setReal(w, rec.real(w) + components_[static_cast<size_t>(w - 1)]);
+    }
+}
+
+void JobReader::echoTable4Line() {
+    auto v = [&](int i) { return v4_[static_cast<size_t>(i)]; };
+    auto withPlus = [](std::string field, bool plus) {
+        if (plus) {
+            const size_t digits = field.find_first_not_of(' ');
+            if (digits != std::string::npos && digits > 0) field[digits - 1] = '+';
+        }
+        return field;
+    };
+    Record r;
+    r.text(" :");
+    for (int i = 1; i <= 4; ++i) r.i(v(i), 4).text(" :");
+    r.i(v(5), 5).text(" :");
+    r.text(withPlus(formatF(load_, 8, 2), loadPlus_)).text(" :");
+    r.i(v(7), 2).text(" :").i(v(8), 2).text(" :");
+    r.text(withPlus(formatI(light_, 6), lightPlus_)).text(" :");
+    r.i(v(10), 4).text(" :").i(v(11), 5).text(" :");
+    for (int i = 12; i <= 14; ++i) r.i(v(i), 3).text(" :");
+    r.i(v(15), 2).text(" :");
+    for (int i = 16; i <= 21; ++i) r.i(v(i), 3).text(" :");
+    s_.out.write(r);
+}
+
+bool JobReader::readTable4() {
+    Network& net = s_.net;
+    net.startNode(1) = 0;
+    net.endNode(1) = 1;
+    net.dfsParent(1) = 0;
+    net.dfsOrder(1) = 1;
+    for (int j = 1; j <= kAttrColumns; ++j) net.attrs(1, j) = 0;
+    s_.record(1).clear();
+    tableHeader(4);
+    openSpr5();
+    net.sectionCount = 2;
+    lineNo_ = 1;
+    sectionSeen_ = false;
+
+    bool fromConsole = false;
+    while (true) {
+        std::string line;
+        if (fromConsole) {
+            line = *src_.fromConsole();
+        } else {
+            const std::string* fileLine = src_.fromFile();
+            if (!fileLine) break;  // the end of the file ends the table like an empty line
+            line = *fileLine;
+        }
+        line.resize(std::min(line.size(), kLineUsed));
+        if (isBlank(line)) break;
+        bool isSection = false;
+        while (true) {
+            const auto error = checkTable4(line, isSection);
+            if (!error) break;
+            reportError(4, *error, line);
+            fromConsole = true;
+            const auto replacement = src_.fromConsole();
+            if (isBlank(*replacement)) {
+                dropJob(" СНЯТО ПО КОМАНДЕ ОПЕРАТОРА");
+                return false;
+            }
+            line = replacement->substr(0, std::min(replacement->size(), kLineUsed));
+        }
+        if (isSection && net.sectionCount > kMaxSections) {
+            dropJob(" СНЯТО ПО ИЗБЫТКУ ДАННЫХ");
+            return false;
+        }
+        storeTable4Line(isSection);
+        echoTable4Line();
+        ++lineNo_;
+    }
+    closeSpr5();
+    if (!sectionSeen_) {
+        dropJob(" СНЯТО ПО НЕДОСТАТКУ ДАННЫХ");
+        return false;
+    }
+    return true;
+}
+
+void JobReader::read() {
+    s_.run.jobStatus = 2;
+    const std::string* name1 = s_.jobFile.next();
+    const std::string* name2 = name1 ? s_.jobFile.next() : nullptr;
+    if (!name2) {
+        s_.out.write(Record()
+                         .text(cp1251(" НАБОР ИСХОДНЫХ ДАННЫХ В ЗАДАНИИ"))
+                         .i(s_.run.jobNumber, 3)
+                         .text(cp1251(" НЕПОЛНЫЙ")));
+        s_.stop(ExitCode::JobFile);
+    }
+    s_.job.nameLine1 = padTo(*name1, kNameWidth);
+    s_.job.nameLine2 = padTo(*name2, kNameWidth);
+    s_.out.write(s_.job.nameLine1);
+    s_.out.write(s_.job.nameLine2);
+    s_.out.write(" " + s_.job.nameLine1);
+    s_.out.write(" " + s_.job.nameLine2);
+    s_.out.write("");
+    s_.say("$КОЛИЧЕСТВО МАРОК ПРОВОДОВ (СПРАВ.1,ТАБЛ.1,КОНСТ.5): ");
+
+    if (!readSingleLineTable(1, [&](std::string_view l) { return checkTable1(l); })) return;
+    echoTable1();
+    if (!readSingleLineTable(2, [&](std::string_view l) { return checkTable2(l); })) return;
+    echoTable2();
+    if (!readSingleLineTable(3, [&](std::string_view l) { return checkTable3(l); })) return;
+    echoTable3();
+    if (!readTable4()) return;
+    s_.run.jobStatus = 1;
+}
+
+}  // namespace
+
+void NC0402(EngineState& s) { JobReader(s).read(); }
+
+bool NC0406(ConsumerRecord w, int count, Real load, LoadKind kind, std::array<Real, 32>& components) {
+    auto W = [&](int i) -> Real& { return w[static_cast<size_t>(i - 1)]; };
+    const Real n = static_cast<Real>(count);
+    const bool specific = W(1) == 0 && W(3) == 0 && W(5) == 0 && W(7) == 0;
+    const bool given = kind != LoadKind::None;
+    if (specific) {
+        if (given) {
+            if (W(2) == 0) return false;
+            W(6) = load * W(6) / W(2);
+            W(2) = load;
+        }
+        for (const int i : {1, 5}) {
+            const Real total = n * W(i + 1);
+            const Real root = std::sqrt(total + 1.0f) - 1.0f;
+            W(i) = root * root;
+            const Real dev = total - W(i);
+            W(i + 1) = dev * dev;
+            W(i + 2) = W(i) * W(i + 3);
+            W(i + 3) = W(i + 3) * W(i + 3) * W(i + 1);
+        }
+    } else {
+        if (given) {
+            if (W(2) == 0) return false;
+            const Real f = load / W(2);
+            for (const int i : {2, 4, 6, 8}) {
+                if (W(i) == 0) continue;
+                const Real t = f * W(i);
+                const Real h = (W(i) - W(i - 1)) / 2.0f;
+                const Real u = std::sqrt(t * W(i - 1) + h * h) - h;
+                // A zero mean stays zero (the scaling keeps the ratio of peak to mean).
+                W(i - 1) = W(i - 1) != 0 ? u * u / W(i - 1) : 0.0f;
+                W(i) = t;
+            }
+        }
+        for (const int i : {2, 4, 6, 8}) {
+            const Real dev = W(i) - W(i - 1);
+            W(i) = n * (dev * dev);
+            W(i - 1) = n * W(i - 1);
+        }
+    }
+    for (int season = 1; season <= 4; ++season) {
+        const Real k = W(8 + season);
+        for (const int j : {1, 3, 5, 7}) {
+            components[static_cast<size_t>(8 * (season - 1) + j - 1)] = W(j) * k;
+            components[static_cast<size_t>(8 * (season - 1) + j)] = W(j + 1) * (k * k);
+        }
+    }
+    return true;
+}
+
+}  // namespace q04::engine

@@ -1,0 +1,264 @@
+// The engine's shared state: run options, reference directories, the job's input values,
+// the network model and the per-section work records. Every step routine (NC04xx, S00x)
+// takes this one object by reference, so each step can be driven and tested alone.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "common/record.h"
+#include "common/textfile.h"
+
+namespace q04::engine {
+
+// The engine computes in single precision on purpose: its results must match the
+// established hand and table calculations digit for digit.
+using Real = float;
+
+// Truncation toward zero to an integer, wherever a rule says "truncated".
+inline std::int32_t truncToInt(Real v) { return static_cast<std::int32_t>(v); }
+
+// Array bounds of the engine's data model.
+constexpr int kMaxSections = 160;      // section 1 is the substation busbar
+constexpr int kMaxLines = 16;          // outgoing lines
+constexpr int kMaxSizes = 10;          // nominal cross-sections
+constexpr int kMaxMarks = 16;          // wire marks
+constexpr int kMaxPowers1 = 15;        // transformer powers, GOST 12022-76
+constexpr int kMaxPowers2 = 10;        // transformer powers, GOST 401-41
+constexpr int kMaxZones = 5;
+constexpr int kMaxLoadKinds = 28;
+constexpr int kMaxRegions = 48;
+constexpr int kMaxDevices = 48;        // protection devices of directory 1
+constexpr int kMaxReleases = 200;      // releases and fuse links of directory 1
+constexpr int kMaxConsumerCodes = 384;
+constexpr int kMaxProtRows = 25;       // priority rows of a protection directory
+constexpr int kMaxSchemes = 40;        // typical schemes of a protection directory
+constexpr int kMaxSchemePairs = 200;   // feeder pairs of all typical schemes
+constexpr int kMaxNode = 999;
+constexpr int kWorkWords = 43;         // words of a section's work record
+constexpr int kWorkRecordBytes = 688;  // record length of WORK.FIL
+constexpr int kSpr5RecordBytes = 224;  // record length of SPR5.DAT
+
+// 1-based array with checked access: the engine's tables are numbered from 1.
+template <typename T, int N>
+class Arr1 {
+public:
+    T& operator()(int i) {
+        assert(i >= 1 && i <= N && "index outside the table");
+        return data_[static_cast<size_t>(i - 1)];
+    }
+    const T& operator()(int i) const {
+        assert(i >= 1 && i <= N && "index outside the table");
+        return data_[static_cast<size_t>(i - 1)];
+    }
+    void fill(const T& v) { data_.fill(v); }
+    static constexpr int size() { return N; }
+
+private:
+    std::array<T, N> data_{};
+};
+
+template <typename T, int R, int C>
+class Arr2 {
+public:
+    T& operator()(int r, int c) {
+        assert(r >= 1 && r <= R && c >= 1 && c <= C && "index outside the table");
+        return data_[static_cast<size_t>((r - 1) * C + (c - 1))];
+    }
+    const T& operator()(int r, int c) const {
+        assert(r >= 1 && r <= R && c >= 1 && c <= C && "index outside the table");
+        return data_[static_cast<size_t>((r - 1) * C + (c - 1))];
+    }
+    void fill(const T& v) { data_.fill(v); }
+
+private:
+    std::array<T, static_cast<size_t>(R * C)> data_{};
+};
+
+// Columns of the per-section attribute matrix.
+enum class Attr : int {
+    WireRule = 1,        // section code 0..3
+    ChangePoint,         // 1 run boundary at the end node, -1 branch end, 0 none
+    MotorStartCosPct,
+    MotorStartMinPct,
+    MotorRunMinPct,
+    ExPhaseCount,
+    ExPhaseMark,
+    ExPhaseSection,
+    ExNeutralMark,
+    ExNeutralSection,
+    ExLampMark,
+    ExLampSection,
+    ProtBits,            // 1 branch end done, 2 on the path, 4 inserted section, 8..128 defects
+    ExistingPhases,
+    PhaseCount,
+    PhaseMarkKept,
+    PhaseSection,
+    NeutralMark,
+    NeutralSection,
+    LampMark,
+    LampSection,
+    FixedNeutralMark,
+    FixedNeutralSection,
+};
+constexpr int kAttrColumns = 23;
+
+// Words of a section's work record (1-based word numbers).
+namespace word {
+constexpr int kLightP = 33, kLightQ = 34, kOwnLightP = 35, kOwnLightQ = 36, kDistance = 37;
+constexpr int kLightS = 17, kLightCos = 18;
+constexpr int kLampLoss = 27, kShortCircuit1 = 28, kShortCircuit2 = 29, kDevice = 30, kPhaseR = 31,
+              kLoopR = 32;
+}  // namespace word
+
+// The 43-word record of one section; words hold reals or 32-bit integers.
+class WorkRecord {
+public:
+    Real real(int w) const { return std::bit_cast<Real>(at(w)); }
+    void setReal(int w, Real v) { at(w) = std::bit_cast<std::uint32_t>(v); }
+    std::int32_t integer(int w) const { return static_cast<std::int32_t>(at(w)); }
+    void setInteger(int w, std::int32_t v) { at(w) = static_cast<std::uint32_t>(v); }
+    void clear() { words_.fill(0); }
+    const std::array<std::uint32_t, kWorkWords>& words() const { return words_; }
+
+private:
+    std::uint32_t& at(int w) {
+        assert(w >= 1 && w <= kWorkWords && "word outside the work record");
+        return words_[static_cast<size_t>(w - 1)];
+    }
+    const std::uint32_t& at(int w) const {
+        assert(w >= 1 && w <= kWorkWords && "word outside the work record");
+        return words_[static_cast<size_t>(w - 1)];
+    }
+    std::array<std::uint32_t, kWorkWords> words_{};
+};
+
+// Run options and per-job flags.
+struct RunState {
+    int jobNumber = 1;
+    std::uint32_t jobBit = 1;
+    std::uint16_t protectionControlJobs = 0;
+    std::uint16_t extendedPrintJobs = 0;
+    bool showProtectionTable = true;
+    int jobStatus = 0;  // 1 read completely, 2 dropped
+    Arr1<std::int16_t, 18> jobError;
+    Arr1<std::int16_t, 9> jobFlag;
+};
+
+// Directory 1: general reference data.
+struct Directory1 {
+    Arr1<std::int32_t, 10> dirConst;
+    Arr2<std::int16_t, 2, kMaxPowers1> transformerPower;  // (standard, i)
+    Arr1<std::string, kMaxMarks> markName;                // 8 characters
+    Arr1<std::int16_t, kMaxSizes> nominalSection;         // mm2
+    Arr2<Real, kMaxSizes, kMaxMarks> wireR0;              // (s, m) ohm/km
+    Arr2<std::int16_t, kMaxSizes, kMaxMarks> wireIadm;    // (s, m) A
+    Arr1<std::int16_t, kMaxMarks> markSelectable;
+    Arr2<std::int16_t, 2, kMaxSizes> neutralRange;        // (1 min / 2 max, s)
+    // (table 1..3, quantity 1 R1 / 2 X1 / 3 impedance to a fault to the casing, power index) ohm
+    Arr1<Arr2<Real, 3, kMaxPowers1>, 3> transformerZ;
+    Arr1<std::string, kMaxDevices> deviceName;            // 16 characters
+    Arr1<Real, kMaxReleases> releaseInom;                 // A
+    Arr1<std::int16_t, kMaxReleases> releaseIbreak;       // hundreds of A
+};
+
+// Values of the job's zone directory row.
+struct ZoneRow {
+    Arr1<std::int16_t, kMaxPowers1> econLimit;  // kVA
+    std::int16_t limitPower = 0;                // kVA
+    Arr1<Real, 6> loadCoef;
+    std::int16_t designTemp = 0;                // deg C
+};
+
+// The job's protection directory.
+struct ProtectionDirectory {
+    std::string fileName;
+    Arr1<Real, 10> protConst;                          // 1..6 whole numbers, 7..10 coefficients
+    Arr2<std::int16_t, kMaxProtRows, 8> protRow;       // 1..7 values, 8 "+" flags
+    struct Scheme {
+        std::int16_t standard = 0, powerIndex = 0, transformers = 0, feeders = 0;
+    };
+    std::vector<Scheme> schemes;                       // SchemeSize and their keys, in file order
+    std::vector<std::pair<std::int16_t, std::int16_t>> schemeFeeder;  // (protection row, release row)
+    Arr2<std::int16_t, kMaxPowers1, 2> schemeCount;    // (power, standard)
+};
+
+// Job input values (tables 1-3 of the job file) and what the reader derives from them.
+struct JobInput {
+    std::string nameLine1, nameLine2;  // 78 characters each
+    Arr1<std::int16_t, 8> header;
+    std::int32_t phaseMethod = 0;
+    int transformerStandard = 0, transformerIndex = 0, transformerMode = 0;
+    Arr1<std::int16_t, 22> wireChoice;
+    Real allowedLossPhase = 0, allowedLossLighting = 0;
+    Arr1<std::int16_t, 22> options;
+    Arr1<Real, kMaxSizes> chosenR0;
+    Arr1<std::int16_t, kMaxSizes> chosenIadm;
+    Arr1<std::string, kMaxSizes> chosenMarkName;  // 8 characters
+    Arr2<std::int16_t, kMaxSizes, 2> sectionCost; // (s, 1 fixed / 2 per phase wire)
+};
+
+// The section tree.
+struct Network {
+    std::int32_t sectionCount = 0;
+    Arr1<std::int16_t, kMaxSections> startNode, endNode, sectionLength;
+    Arr1<std::int16_t, kMaxSections> motorRunCurrent, motorStartCurrent;
+    Arr2<std::int8_t, kMaxSections, kAttrColumns> attrs;
+    Arr1<std::int16_t, kMaxSections> dfsOrder, dfsParent;
+    Arr1<Real, kMaxSections> sectionMaxLoad;
+
+    std::int8_t& attr(int k, Attr a) { return attrs(k, static_cast<int>(a)); }
+    std::int8_t attr(int k, Attr a) const { return attrs(k, static_cast<int>(a)); }
+};
+
+// Fatal stops end the run after their message has been written.
+enum class ExitCode : int {
+    Normal = 0,
+    AnswersFile = 2,       // inputg.DAT missing or exhausted in the dialogue
+    OperatorStop = 3,      // end of console input, or of the answers file
+    JobFile = 4,           // job file missing, or ending inside a job's first lines
+    Directory1 = 5,        // SPRAV1.DAT missing or broken
+    Template = 6,          // FORMAT.DAT, SPR5.DAT or HAP.DAT missing or unreadable
+    ProtectionDir = 7,     // a protection directory that is broken or incomplete
+    MarkName = 8,          // a directory mark name that does not fit a wire name
+    Output = 9,            // outputg.DAT cannot be written
+};
+
+struct FatalStop {
+    ExitCode code;
+};
+
+// Everything one run of the engine works on.
+struct EngineState {
+    std::string dir;              // working directory, with a trailing "/" (or empty)
+    RecordFile out;               // outputg.DAT
+    std::istream* console = nullptr;  // replacement lines after an input error
+    LineSource answers;           // inputg.DAT
+    LineSource jobFile;           // untitled1.txt
+    bool protocol = false;        // step titles (the dialogue always answers "no")
+
+    RunState run;
+    Directory1 dir1;
+    JobInput job;
+    ZoneRow zone;
+    ProtectionDirectory prot;
+    Network net;
+    std::vector<WorkRecord> work = std::vector<WorkRecord>(kMaxSections + 1);  // index = section
+
+    std::string path(const std::string& name) const { return dir + name; }
+    WorkRecord& record(int k) {
+        assert(k >= 1 && k <= kMaxSections && "section outside the model");
+        return work[static_cast<size_t>(k)];
+    }
+    // Writes a record given as UTF-8 text (the program's own literals) in code page 1251.
+    void say(std::string_view utf8Text);
+    void sayList(std::string_view utf8Text);
+    [[noreturn]] void stop(ExitCode code) { throw FatalStop{code}; }
+};
+
+}  // namespace q04::engine

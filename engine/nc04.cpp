@@ -1,0 +1,92 @@
+// NC04: start-up order, the job loop and the step chain.
+#include "engine/nc04.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/dialogue.h"
+#include "engine/directory1.h"
+#include "engine/jobreader.h"
+
+namespace q04::engine {
+
+namespace {
+
+void clearJobFlags(RunState& run) {
+    run.jobError.fill(0);
+    run.jobFlag.fill(0);
+}
+
+// Skips job-file lines up to and including the next one starting with "*" or ":".
+// False at the end of the file.
+bool skipToNextJob(EngineState& s) {
+    while (const std::string* line = s.jobFile.next())
+        if (!line->empty() && ((*line)[0] == '*' || (*line)[0] == ':')) return true;
+    return false;
+}
+
+}  // namespace
+
+void runStepChain(EngineState& s) {
+    (void)s;  // the calculation steps are added here in their order
+}
+
+bool saveWorkFile(const EngineState& s) {
+    std::FILE* f = std::fopen(s.path("WORK.FIL").c_str(), "wb");
+    if (!f) return false;
+    bool ok = true;
+    const int n = std::max(1, std::min(s.net.sectionCount, kMaxSections));
+    for (int k = 1; k <= n; ++k) {
+        unsigned char bytes[kWorkRecordBytes] = {};
+        const auto& words = s.work[static_cast<size_t>(k)].words();
+        for (size_t w = 0; w < words.size(); ++w)
+            for (int b = 0; b < 4; ++b) bytes[4 * w + static_cast<size_t>(b)] = static_cast<unsigned char>(words[w] >> (8 * b));
+        ok = ok && std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
+    }
+    return std::fclose(f) == 0 && ok;
+}
+
+int NC04(EngineState& s) {
+    try {
+        if (!s.answers.load(s.path("inputg.DAT"))) {
+            std::fprintf(stderr, "netcalc04: cannot open the answers file %sinputg.DAT\n", s.dir.c_str());
+            return static_cast<int>(ExitCode::AnswersFile);
+        }
+        if (!s.out.isOpen() && !s.out.open(s.path("outputg.DAT"))) {
+            std::fprintf(stderr, "netcalc04: cannot write %soutputg.DAT\n", s.dir.c_str());
+            return static_cast<int>(ExitCode::Output);
+        }
+        NC0400(s);
+        NC0401(s);
+        s.run.jobNumber = 1;
+        s.run.jobBit = 1;
+        while (true) {
+            clearJobFlags(s.run);
+            NC0402(s);
+            if (s.run.jobStatus == 1) {
+                --s.net.sectionCount;
+                runStepChain(s);
+                s.say(" КОНЕЦ ЗАДАНИЯ");
+                if (!saveWorkFile(s)) {
+                    std::fprintf(stderr, "netcalc04: cannot write %sWORK.FIL\n", s.dir.c_str());
+                    s.stop(ExitCode::Output);
+                }
+                clearJobFlags(s.run);
+            }
+            if (!skipToNextJob(s)) break;
+            s.run.jobBit <<= 1;
+            ++s.run.jobNumber;
+        }
+    } catch (const FatalStop& stop) {
+        s.out.close();
+        return static_cast<int>(stop.code);
+    }
+    s.out.close();
+    if (s.out.failed()) {
+        std::fprintf(stderr, "netcalc04: writing %soutputg.DAT failed\n", s.dir.c_str());
+        return static_cast<int>(ExitCode::Output);
+    }
+    return static_cast<int>(ExitCode::Normal);
+}
+
+}  // namespace q04::engine

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs the whole test suite: a normal build and one with the address and
+# undefined-behaviour sanitizers, each with all its tests.
+set -euo pipefail
+cd "$(dirname "$0")"
+./setup.sh --deps-only
+
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQ04_SANITIZE=ON >/dev/null
+cmake --build build-asan -j"$jobs"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+status=0
+echo "== tests (release build)"
+ctest --test-dir build --output-on-failure -j"$jobs" || status=1
+echo "== tests (sanitizer build)"
+ctest --test-dir build-asan --output-on-failure -j"$jobs" || status=1
+exit $status
