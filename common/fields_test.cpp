@@ -17,7 +17,8 @@ TEST(FieldCursor, CommaEndsFieldEarlyAndFullWidthFieldsRunOn) {
     // 9 characters used up before the comma: the comma then yields an empty field.
     EXPECT_EQ(fields("123456789,4", 9, 3), (std::vector<std::string>{"123456789", "", "4"}));
     EXPECT_EQ(fields("1234567890,4", 9, 3), (std::vector<std::string>{"123456789", "0", "4"}));
-    EXPECT_EQ(fields("   1 :   16,   3500,", 6, 3), (std::vector<std::string>{"   1 :", "   16", "   3500"}));
+    // UTF-8 here, so the Cyrillic letters take two bytes each
+    EXPECT_EQ(fields("   16,   3500,  ВА57-35", 9, 3), (std::vector<std::string>{"   16", "   3500", "  \xD0\x92\xD0\x90" "57-"}));
 }
 
 TEST(Fields, IntegerConversion) {

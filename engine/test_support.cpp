@@ -68,3 +68,11 @@ std::unique_ptr<EngineState> makeState(const WorkDir& dir, const std::string& co
 }
 
 }  // namespace q04::engine::testing
+
+namespace q04::engine::testing {
+std::string join(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines) text += l + "\n";
+    return text;
+}
+}  // namespace q04::engine::testing

@@ -35,3 +35,8 @@ private:
 std::unique_ptr<EngineState> makeState(const WorkDir& dir, const std::string& console = "");
 
 }  // namespace q04::engine::testing
+
+namespace q04::engine::testing {
+// Lines joined with "\n", for failure messages.
+std::string join(const std::vector<std::string>& lines);
+}  // namespace q04::engine::testing
