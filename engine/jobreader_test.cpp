@@ -71,6 +71,7 @@ TEST(JobReader, ValidJobIsStoredAndEchoed) {
         "  7.5 :  7.5 :",
         "",
         " ТАБЛИЦА 3",
+        " Z01.DAT",  // the protection directory being read
         " :  1 : 40 : 1000 : 0 : 0 : 0 : 0 : 0 : 0 : 0 : 0 : 0 : 0 : 0 : 0 : 0 : 0 : 0 : 0 : 0 : 0 : 0 :",
         "",
         " ТАБЛИЦА 4",
@@ -110,7 +111,7 @@ TEST(JobReader, PlusMarksAndLightingRules) {
     EXPECT_EQ(s.job.transformerStandard, 2);
     EXPECT_EQ(s.job.transformerMode, 3);
     EXPECT_EQ(r.out[8], " :    1 : 1 : 1 : +100 : 0 :  1 : 1 : -10 :");
-    EXPECT_NE(r.out[17].find(":   +2.50 : 0 : 0 :  +400 :"), std::string::npos) << r.out[17];
+    EXPECT_NE(r.out[18].find(":   +2.50 : 0 : 0 :  +400 :"), std::string::npos) << r.out[18];
     EXPECT_FLOAT_EQ(s.record(2).real(word::kLightP), 0.4f);
     EXPECT_FLOAT_EQ(s.record(2).real(word::kLightQ), 0.2f);  // gas-discharge lamps
     EXPECT_EQ(s.record(3).real(word::kLightP), 0.0f);        // "0" written: no lighting

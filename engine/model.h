@@ -216,6 +216,14 @@ struct Network {
     std::int8_t attr(int k, Attr a) const { return attrs(k, static_cast<int>(a)); }
 };
 
+// What the steps decide for the whole job (transformer, typical scheme).
+struct Design {
+    std::int16_t outgoingLineCount = 0;
+    std::int16_t schemeFeederCount = 0;
+    std::int16_t schemeFirstPair = 0;
+    Arr1<std::uint8_t, kMaxLines> lineFlags;  // per outgoing line, used by the protection steps
+};
+
 // Fatal stops end the run after their message has been written.
 enum class ExitCode : int {
     Normal = 0,
@@ -248,10 +256,15 @@ struct EngineState {
     ZoneRow zone;
     ProtectionDirectory prot;
     Network net;
+    Design design;
     std::vector<WorkRecord> work = std::vector<WorkRecord>(kMaxSections + 1);  // index = section
 
     std::string path(const std::string& name) const { return dir + name; }
     WorkRecord& record(int k) {
+        assert(k >= 1 && k <= kMaxSections && "section outside the model");
+        return work[static_cast<size_t>(k)];
+    }
+    const WorkRecord& record(int k) const {
         assert(k >= 1 && k <= kMaxSections && "section outside the model");
         return work[static_cast<size_t>(k)];
     }

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/diagnostics.h"
 #include "engine/dialogue.h"
 #include "engine/directory1.h"
 #include "engine/jobreader.h"
+#include "engine/topology.h"
+#include "engine/transformer.h"
 
 namespace q04::engine {
 
@@ -28,7 +31,15 @@ bool skipToNextJob(EngineState& s) {
 }  // namespace
 
 void runStepChain(EngineState& s) {
-    (void)s;  // the calculation steps are added here in their order
+    const auto& err = s.run.jobError;
+    NC0407(s);  // the section tree
+    if (err(1) || err(2)) return;
+    NC0408(s);  // loads summed up the tree
+    NC0409(s);  // transformer
+    if (err(3)) return;
+    NC0410(s);  // typical protection scheme
+    if (err(4) || err(5)) return;
+    // The wire-selection passes follow here.
 }
 
 bool saveWorkFile(const EngineState& s) {
@@ -66,6 +77,8 @@ int NC04(EngineState& s) {
             if (s.run.jobStatus == 1) {
                 --s.net.sectionCount;
                 runStepChain(s);
+                NC0430(s);
+                // The result report is written here when reportAllowed(s.run).
                 s.say(" КОНЕЦ ЗАДАНИЯ");
                 if (!saveWorkFile(s)) {
                     std::fprintf(stderr, "netcalc04: cannot write %sWORK.FIL\n", s.dir.c_str());

@@ -54,14 +54,14 @@ TEST(JobLoop, EveryJobOfTheFileIsReadAndEnded) {
 }
 
 TEST(JobLoop, TrailingStarStartsAnIncompleteJob) {
-    const auto r = runEngine(jobText("ПЕРВОЕ", kLine) + "*\n");
+    const auto r = runEngine(jobText("ПЕРВОЕ", kLine) + "\n*\n");
     EXPECT_EQ(r.status, static_cast<int>(ExitCode::JobFile));
     EXPECT_EQ(count(r.out, " КОНЕЦ ЗАДАНИЯ"), 1);
     EXPECT_EQ(r.out.back(), " НАБОР ИСХОДНЫХ ДАННЫХ В ЗАДАНИИ  2 НЕПОЛНЫЙ");
 }
 
 TEST(JobLoop, ErrorWithoutConsoleStopsTheRunButKeepsEarlierJobs) {
-    const auto r = runEngine(jobText("ПЕРВОЕ", kLine) + ":\n" +
+    const auto r = runEngine(jobText("ПЕРВОЕ", kLine) + "\n:\n" +
                              jobText("ВТОРОЕ", "1,2,-5,0,0,0.0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"));
     EXPECT_EQ(r.status, static_cast<int>(ExitCode::OperatorStop));
     EXPECT_EQ(count(r.out, " КОНЕЦ ЗАДАНИЯ"), 1);
@@ -100,11 +100,9 @@ TEST(JobLoop, MissingAnswersFile) {
 // The real program, started the way the editor starts it: in the work directory, without
 // arguments and without a console.
 TEST(Netcalc04, RunsTheBundledSample) {
-    const char* exe = std::getenv("Q04_NETCALC");
-    const char* src = std::getenv("Q04_SOURCE_DIR");
-    ASSERT_TRUE(exe && src);
+    const std::string exe = testing::netcalcPath();
     WorkDir dir;
-    const auto sample = readFileBytes(std::string(src) + "/resources/samples/village.txt");
+    const auto sample = readFileBytes(testing::sourceDir() + "resources/samples/village.txt");
     ASSERT_TRUE(sample);
     dir.writeBytes("untitled1.txt", *sample);
     const std::string cmd = "cd '" + dir.path() + "' && '" + exe + "' </dev/null >/dev/null 2>&1";

@@ -11,11 +11,16 @@ namespace fs = std::filesystem;
 
 namespace q04::engine::testing {
 
-std::string shippedDir() {
-    const char* d = std::getenv("Q04_SHIPPED_DIR");
-    if (!d) throw std::runtime_error("Q04_SHIPPED_DIR is not set");
-    return std::string(d) + "/";
+namespace {
+std::string fromEnvironment(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : fallback;
 }
+}  // namespace
+
+std::string shippedDir() { return fromEnvironment("Q04_SHIPPED_DIR", Q04_DEFAULT_SHIPPED_DIR) + "/"; }
+std::string sourceDir() { return fromEnvironment("Q04_SOURCE_DIR", Q04_DEFAULT_SOURCE_DIR) + "/"; }
+std::string netcalcPath() { return fromEnvironment("Q04_NETCALC", Q04_DEFAULT_NETCALC); }
 
 WorkDir::WorkDir(bool withShipped) {
     std::string templ = (fs::temp_directory_path() / "q04test-XXXXXX").string();

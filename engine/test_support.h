@@ -13,6 +13,9 @@ namespace q04::engine::testing {
 
 // Directory of the shipped engine files of this build (set by the test runner).
 std::string shippedDir();
+// The source tree (for the bundled samples) and the engine program of this build.
+std::string sourceDir();
+std::string netcalcPath();
 
 class WorkDir {
 public:

@@ -22,7 +22,7 @@ namespace {
 
 std::string shippedDir() {
     const char* d = std::getenv("Q04_SHIPPED_DIR");
-    return d ? std::string(d) + "/" : std::string();
+    return std::string(d && *d ? d : Q04_DEFAULT_SHIPPED_DIR) + "/";
 }
 
 std::vector<std::string> textFiles() {

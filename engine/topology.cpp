@@ -1,0 +1,164 @@
+// NC0407 (information model) and NC0408 (load summation).
+#include "engine/topology.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace q04::engine {
+
+void NC0407(EngineState& s) {
+    Network& net = s.net;
+    const int n = net.sectionCount;
+
+    // 1. No node may be the end of two sections.
+    for (int a = 1; a <= n; ++a)
+        for (int b = a + 1; b <= n; ++b)
+            if (net.endNode(a) == net.endNode(b)) {
+                s.run.jobError(1) = 1;
+                return;
+            }
+
+    // 2. Depth-first listing from the transformer (node 0).
+    std::array<bool, kMaxSections + 1> listed{};
+    std::array<bool, kMaxSections + 1> closed{};  // by position
+    int count = 0;
+    int current = 0;
+    int p = 0;
+    while (true) {
+        int next = 0;
+        for (int k = 1; k <= n; ++k)
+            if (!listed[static_cast<size_t>(k)] && net.startNode(k) == current) {
+                next = k;
+                break;
+            }
+        if (next != 0) {
+            listed[static_cast<size_t>(next)] = true;
+            net.dfsOrder(++count) = static_cast<std::int16_t>(next);
+            closed[static_cast<size_t>(count)] = false;
+            current = net.endNode(next);
+            p = count;
+            continue;
+        }
+        closed[static_cast<size_t>(p)] = true;
+        while (p > 0 && closed[static_cast<size_t>(p)]) --p;
+        if (p == 0) break;
+        current = net.endNode(net.dfsOrder(p));
+    }
+
+    // 3. Every section must have been reached.
+    if (count != n) {
+        s.run.jobError(1) = 1;
+        return;
+    }
+
+    // 4. Parent positions.
+    std::array<int, kMaxNode + 1> positionEndingAt{};
+    for (int q = 1; q <= n; ++q) positionEndingAt[static_cast<size_t>(net.endNode(net.dfsOrder(q)))] = q;
+    net.dfsParent(1) = 0;
+    for (int q = 2; q <= n; ++q)
+        net.dfsParent(q) = static_cast<std::int16_t>(positionEndingAt[static_cast<size_t>(net.startNode(net.dfsOrder(q)))]);
+
+    // 5. Change marks: run boundaries and branch ends.
+    net.attr(1, Attr::ChangePoint) = 1;
+    for (int q = 2; q <= n; ++q) {
+        const int c = net.dfsOrder(q);
+        const int parent = net.dfsOrder(net.dfsParent(q));
+        if (net.attr(c, Attr::WireRule) >= 2) {
+            net.attr(c, Attr::ChangePoint) = 1;
+            net.attr(parent, Attr::ChangePoint) = 1;
+        }
+        if (q - net.dfsParent(q) != 1) {
+            net.attr(net.dfsOrder(q - 1), Attr::ChangePoint) = -1;
+            net.attr(parent, Attr::ChangePoint) = 1;
+        }
+    }
+    net.attr(net.dfsOrder(n), Attr::ChangePoint) = -1;
+
+    // 6. Existing wires are uniform inside a run; the phase count never grows downstream.
+    //    Column 14 holds the phase counts meanwhile.
+    net.attr(1, Attr::ExistingPhases) = 3;
+    std::array<std::int8_t, 6> remembered{};
+    bool consistent = true;
+    for (int q = 2; q <= n && consistent; ++q) {
+        const int c = net.dfsOrder(q);
+        const int parent = net.dfsOrder(net.dfsParent(q));
+        std::array<std::int8_t, 6> wires;
+        for (int j = 0; j < 6; ++j) wires[static_cast<size_t>(j)] = net.attrs(c, static_cast<int>(Attr::ExPhaseMark) + j);
+        if (net.attr(parent, Attr::ChangePoint) != 0)
+            remembered = wires;
+        else if (wires != remembered)
+            consistent = false;
+        const std::int8_t own = net.attr(c, Attr::ExPhaseCount);
+        const std::int8_t phases = own != 0 ? own : net.attr(parent, Attr::ExistingPhases);
+        if (phases > net.attr(parent, Attr::ExistingPhases)) consistent = false;
+        net.attr(c, Attr::ExistingPhases) = phases;
+    }
+    for (int k = 1; k <= n; ++k) net.attr(k, Attr::ExistingPhases) = 0;
+    if (!consistent) s.run.jobError(2) = 1;
+}
+
+void NC0408(EngineState& s) {
+    Network& net = s.net;
+    const int n = net.sectionCount;
+
+    // 1. Keep each section's own lighting.
+    for (int k = 2; k <= n; ++k) {
+        WorkRecord& r = s.record(k);
+        r.setReal(word::kOwnLightP, r.real(word::kLightP));
+        r.setReal(word::kOwnLightQ, r.real(word::kLightQ));
+    }
+    // 2. Sum into the parents, from the leaves up; odd section codes travel upstream.
+    for (int p = n; p >= 2; --p) {
+        const int c = net.dfsOrder(p);
+        const int parent = net.dfsOrder(net.dfsParent(p));
+        WorkRecord& child = s.record(c);
+        WorkRecord& up = s.record(parent);
+        for (int w = 1; w <= 34; ++w) up.setReal(w, up.real(w) + child.real(w));
+        if (net.attr(c, Attr::WireRule) % 2 == 1 && net.attr(parent, Attr::WireRule) % 2 == 0)
+            ++net.attr(parent, Attr::WireRule);
+    }
+    // 3. The whole street lighting joins the busbar's evening loads.
+    {
+        WorkRecord& bus = s.record(1);
+        for (const int w : {5, 13, 21, 29}) bus.setReal(w, bus.real(w) + bus.real(word::kLightP));
+        for (const int w : {7, 15, 23, 31}) bus.setReal(w, bus.real(w) + bus.real(word::kLightQ));
+    }
+    // 4. Apparent power and power factor per season-period.
+    auto apparent = [](Real p, Real q, Real& sOut, Real& cosOut) {
+        sOut = std::sqrt(p * p + q * q);
+        cosOut = sOut != 0 ? p / sOut : 0.0f;
+    };
+    for (int k = 1; k <= n; ++k) {
+        WorkRecord& r = s.record(k);
+        std::array<Real, 33> w{};
+        for (int i = 1; i <= 32; ++i) w[static_cast<size_t>(i)] = r.real(i);
+        Real maxLoad = 0;
+        for (int m = 1; m <= 8; ++m) {
+            const Real p = w[static_cast<size_t>(4 * m - 3)] + std::sqrt(w[static_cast<size_t>(4 * m - 2)]);
+            const Real q = w[static_cast<size_t>(4 * m - 1)] + std::sqrt(w[static_cast<size_t>(4 * m)]);
+            Real sm = 0, cosm = 0;
+            apparent(p, q, sm, cosm);
+            r.setReal(2 * m - 1, sm);
+            r.setReal(2 * m, cosm);
+            if (sm > maxLoad) maxLoad = sm;
+        }
+        net.sectionMaxLoad(k) = maxLoad;
+        Real sl = 0, cosl = 0;
+        apparent(r.real(word::kLightP), r.real(word::kLightQ), sl, cosl);
+        r.setReal(word::kLightS, sl);
+        r.setReal(word::kLightCos, cosl);
+        r.setReal(word::kLightP, r.real(word::kLightP) - r.real(word::kOwnLightP));
+        r.setReal(word::kLightQ, r.real(word::kLightQ) - r.real(word::kOwnLightQ));
+        for (int i = 19; i <= 32; ++i) r.setInteger(i, 0);
+    }
+    // 5. Distance from the substation to each section's end node.
+    s.record(1).setInteger(word::kDistance, 0);
+    for (int p = 2; p <= n; ++p) {
+        const int c = net.dfsOrder(p);
+        const int parent = net.dfsOrder(net.dfsParent(p));
+        s.record(c).setInteger(word::kDistance, net.sectionLength(c) + s.record(parent).integer(word::kDistance));
+    }
+}
+
+}  // namespace q04::engine
