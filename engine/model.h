@@ -112,6 +112,9 @@ constexpr int kAttrColumns = 23;
 namespace word {
 constexpr int kLightP = 33, kLightQ = 34, kOwnLightP = 35, kOwnLightQ = 36, kDistance = 37;
 constexpr int kLightS = 17, kLightCos = 18;
+constexpr int kLossFirst = 19;  // 19..26: voltage loss of season-periods 1..8, %
+constexpr int kProtCurrent = 38, kSettingCurrent = 39, kNeutralCurrent = 40, kCurrentMoment = 41;
+constexpr int kMotorStartU = 42, kMotorRunU = 43;
 constexpr int kLampLoss = 27, kShortCircuit1 = 28, kShortCircuit2 = 29, kDevice = 30, kPhaseR = 31,
               kLoopR = 32;
 }  // namespace word
@@ -222,6 +225,10 @@ struct Design {
     std::int16_t schemeFeederCount = 0;
     std::int16_t schemeFirstPair = 0;
     Arr1<std::uint8_t, kMaxLines> lineFlags;  // per outgoing line, used by the protection steps
+    Arr2<std::int16_t, kMaxSizes, 2> allowedCost;  // (s, 1 fixed / 2 per phase wire) of this pass
+    int motorCheckMode = 1;                         // 1 inside a pass, 2 once after the last pass
+    Arr1<Real, kMaxSections> motorStartVoltage, motorRunVoltage;  // relative voltages, per section
+    Arr1<std::int16_t, kMaxSections> motorRunVoltageCause;        // end node of the starting motor
 };
 
 // Fatal stops end the run after their message has been written.

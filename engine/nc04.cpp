@@ -8,6 +8,9 @@
 #include "engine/dialogue.h"
 #include "engine/directory1.h"
 #include "engine/jobreader.h"
+#include "engine/losses.h"
+#include "engine/motor.h"
+#include "engine/phasewires.h"
 #include "engine/topology.h"
 #include "engine/transformer.h"
 
@@ -39,7 +42,32 @@ void runStepChain(EngineState& s) {
     if (err(3)) return;
     NC0410(s);  // typical protection scheme
     if (err(4) || err(5)) return;
-    // The wire-selection passes follow here.
+
+    // Wire-selection passes, repeated while the wire consumption asks for another one.
+    constexpr int kMaxPasses = 64;  // each repeat excludes a cross-section; 10 exist
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        NC0411(s);  // cross-sections allowed in this pass
+        if (s.job.phaseMethod == 0) {
+            NC0412(s);
+            s.sayList("NC0412");
+        } else {
+            NC0412C(s);
+            s.sayList("NC0412C");
+        }
+        if (err(6)) return;
+        NC0413(s);  // voltage losses
+        if (err(7)) return;
+        NC0414(s);  // correction of the phase wires
+        s.design.motorCheckMode = 1;
+        NC0415(s);  // motor starting, with corrections
+        NC0416(s);  // levelling
+        if (err(7)) return;
+        // Neutral wires, protection and consumption follow here; until the consumption step
+        // exists one pass is final.
+        if (s.run.jobFlag(7) == 0) break;
+    }
+    s.design.motorCheckMode = 2;
+    NC0415(s);  // motor voltages for the report
 }
 
 bool saveWorkFile(const EngineState& s) {

@@ -1,0 +1,380 @@
+#include "editor/qxdata.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cassert>
+
+#include "common/codepage.h"
+#include "editor/inifile.h"
+
+namespace q04::editor {
+
+namespace {
+
+// ---- Wire and mask text ----------------------------------------------------------------------
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string maskText(const std::array<std::uint8_t, kMaskBytes>& mask) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const std::uint8_t b : mask) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 0x0f];
+    }
+    return out;
+}
+
+// The first digit pairs of `text` become the first bytes of the mask; bytes beyond the text
+// keep their values, and so does a byte whose pair is not two hexadecimal digits.
+void readMaskText(std::string_view text, std::array<std::uint8_t, kMaskBytes>& mask) {
+    const size_t pairs = std::min(text.size() / 2, mask.size());
+    for (size_t b = 0; b < pairs; ++b) {
+        const int high = hexDigit(text[2 * b]);
+        const int low = hexDigit(text[2 * b + 1]);
+        if (high < 0 || low < 0) continue;
+        mask[b] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+}
+
+// ---- File sections and keys --------------------------------------------------------------------
+
+constexpr std::string_view kProject = "Project";
+
+std::string wireKey(int i) { return "WMark_" + std::to_string(i); }
+std::string lineSection(int i) { return "PL_" + std::to_string(i); }
+std::string parcelSection(int i, int j) { return "Par_" + std::to_string(i) + "_" + std::to_string(j); }
+std::string userSection(const std::string& parcel, int k) { return parcel + "_uk" + std::to_string(k); }
+
+void writeUser(IniFile& ini, const std::string& s, const TUserKnot& u) {
+    ini.writeInteger(s, "code", u.code);
+    ini.writeInteger(s, "numb", u.numb);
+    ini.writeBool(s, "bED", u.bED);
+    ini.writeReal(s, "FixPower", u.FixPower);
+    ini.writeBool(s, "bSpecific", u.bSpecific);
+    ini.writeInteger(s, "WorkCurrent", u.WorkCurrent);
+    ini.writeInteger(s, "InitCurrent", u.InitCurrent);
+    ini.writeInteger(s, "PowerFactor", u.PowerFactor);
+    ini.writeInteger(s, "InitLegVoltage", u.InitLegVoltage);
+    ini.writeInteger(s, "WorkLegVoltage", u.WorkLegVoltage);
+}
+
+void readUser(const IniFile& ini, const std::string& s, TUserKnot& u) {
+    u.code = ini.readInteger(s, "code", 0);
+    u.numb = ini.readInteger(s, "numb", 0);
+    u.bED = ini.readBool(s, "bED", false);
+    u.FixPower = ini.readReal(s, "FixPower", 0);
+    u.bSpecific = ini.readBool(s, "bSpecific", false);
+    u.WorkCurrent = ini.readInteger(s, "WorkCurrent", 0);
+    u.InitCurrent = ini.readInteger(s, "InitCurrent", 0);
+    u.PowerFactor = ini.readInteger(s, "PowerFactor", 0);
+    u.InitLegVoltage = ini.readInteger(s, "InitLegVoltage", 0);
+    u.WorkLegVoltage = ini.readInteger(s, "WorkLegVoltage", 0);
+}
+
+void writeParcel(IniFile& ini, const std::string& s, const TParcel& p) {
+    ini.writeInteger(s, "Beg", p.Beg);
+    ini.writeInteger(s, "End", p.End);
+    ini.writeInteger(s, "Length", p.Length);
+    ini.writeBool(s, "bCable", p.bCable);
+    ini.writeBool(s, "bPassage", p.bPassage);
+    ini.writeBool(s, "bChangeWires", p.bChangeWires);
+    ini.writeBool(s, "bChangeMarks", p.bChangeMarks);
+    ini.writeBool(s, "bSection", p.bSection);
+    ini.writeBool(s, "bIncLamp", p.bIncLamp);
+    ini.writeBool(s, "bExistentWires", p.bExistentWires);
+    ini.writeInteger(s, "Montage", p.Montage);
+    ini.writeInteger(s, "PhaseNumb", p.PhaseNumb);
+    ini.writeInteger(s, "Ucount", p.Ucount);
+    ini.writeInteger(s, "LighDemand", p.LighDemand);
+    for (int w = 0; w < kSectionWires; ++w) ini.writeString(s, wireKey(w), p.Wires[w].ToText());
+    for (int k = 0; k < kUserGroups; ++k) writeUser(ini, userSection(s, k), p.Users[k]);
+}
+
+// Fills a default section; a missing key gives the file's read default, not the new-section value.
+void readParcel(const IniFile& ini, const std::string& s, TParcel& p) {
+    p.Beg = ini.readInteger(s, "Beg", 0);
+    p.End = ini.readInteger(s, "End", 0);
+    p.Length = ini.readInteger(s, "Length", 0);
+    p.bCable = ini.readBool(s, "bCable", false);
+    p.bPassage = ini.readBool(s, "bPassage", false);
+    p.bChangeWires = ini.readBool(s, "bChangeWires", false);
+    p.bChangeMarks = ini.readBool(s, "bChangeMarks", false);
+    p.bSection = ini.readBool(s, "bSection", false);
+    p.bIncLamp = ini.readBool(s, "bIncLamp", false);
+    p.bExistentWires = ini.readBool(s, "bExistentWires", false);
+    p.Montage = ini.readInteger(s, "Montage", 0);
+    p.PhaseNumb = ini.readInteger(s, "PhaseNumb", 0);
+    p.Ucount = ini.readInteger(s, "Ucount", 1);
+    p.LighDemand = ini.readInteger(s, "LighDemand", 0);
+    for (int w = 0; w < kSectionWires; ++w) p.Wires[w].FromText(ini.readString(s, wireKey(w), ""));
+    for (int k = 0; k < kUserGroups; ++k) readUser(ini, userSection(s, k), p.Users[k]);
+}
+
+}  // namespace
+
+// ---- TProfileWires ---------------------------------------------------------------------------
+
+std::string TProfileWires::ToText() const {
+    return std::to_string(Section) + " " + std::to_string(MarkCode) + " " + (Allowed ? "1" : "0") + " " + MarkName;
+}
+
+void TProfileWires::FromText(std::string_view text) {
+    std::string_view rest = text;
+    bool more = true;  // a blank followed the last piece taken
+    for (int n = 0; n < 3 && more; ++n) {
+        const size_t blank = rest.find(' ');
+        const auto number = parseInteger(rest.substr(0, blank));
+        if (number && n == 0) Section = *number;
+        if (number && n == 1) MarkCode = *number;
+        if (number && n == 2) Allowed = *number != 0;
+        more = blank != std::string_view::npos;
+        rest = more ? rest.substr(blank + 1) : std::string_view();
+    }
+    MarkName = more ? std::string(rest) : std::string();
+}
+
+// ---- TParcelList -------------------------------------------------------------------------------
+
+TParcel& TParcelList::AddParcel() { return Parcels.emplace_back(); }
+
+TParcel& TParcelList::InsertParcel(int position) {
+    assert(position >= 0 && position <= ParcelCount() && "insert position outside the line");
+    position = std::clamp(position, 0, ParcelCount());
+    return *Parcels.emplace(Parcels.begin() + position);
+}
+
+void TParcelList::DeleteParcel(int position) {
+    if (position < 0 || position >= ParcelCount()) return;
+    Parcels.erase(Parcels.begin() + position);
+}
+
+void TParcelList::ClearParcels() {
+    Parcels.clear();
+    CurrentRow = 0;
+}
+
+// ---- TQuorv04_Project --------------------------------------------------------------------------
+
+void TQuorv04_Project::ResetSettings() {
+    const TQuorv04_Project fresh;
+    Name = fresh.Name;
+    Zone = fresh.Zone;
+    NumbTP = fresh.NumbTP;
+    FixPower = fresh.FixPower;
+    WireSplice = fresh.WireSplice;
+    TypeLoading = fresh.TypeLoading;
+    MidTemp = fresh.MidTemp;
+    NegProfitF = fresh.NegProfitF;
+    NegProfitL = fresh.NegProfitL;
+    MaxNumbProfile = fresh.MaxNumbProfile;
+    bPhase = fresh.bPhase;
+    WMark = fresh.WMark;
+    TransNumb = fresh.TransNumb;
+    bNewBuild = fresh.bNewBuild;
+}
+
+void TQuorv04_Project::ResetProtection() {
+    const TQuorv04_Project fresh;
+    TypeZach = fresh.TypeZach;
+    ZachMask = fresh.ZachMask;
+    bIncSection = fresh.bIncSection;
+    bReplDevice = fresh.bReplDevice;
+    bSelStandard = fresh.bSelStandard;
+    Span = fresh.Span;
+    MinZone = fresh.MinZone;
+}
+
+void TQuorv04_Project::ClearLines() { Lines.clear(); }
+
+TParcelList& TQuorv04_Project::AddLine() { return Lines.emplace_back(); }
+
+TParcelList& TQuorv04_Project::InsertLine(int position) {
+    assert(position >= 0 && position <= LineCount() && "insert position outside the project");
+    position = std::clamp(position, 0, LineCount());
+    return *Lines.emplace(Lines.begin() + position);
+}
+
+void TQuorv04_Project::DeleteLine(int position) {
+    if (position < 0 || position >= LineCount()) return;
+    Lines.erase(Lines.begin() + position);
+}
+
+int TQuorv04_Project::MaxLineNumber() const {
+    int result = 0;
+    for (const TParcelList& line : Lines) result = std::max(result, line.Numb);
+    return result;
+}
+
+bool TQuorv04_Project::IsLineMaskSet(int lineNumber) const {
+    assert(lineNumber >= 1 && lineNumber <= kMaskLines && "line number outside the mask");
+    const int bit = lineNumber - 1;
+    return (ZachMask[kFirstLineMaskByte + bit / 8] >> (bit % 8) & 1) != 0;
+}
+
+void TQuorv04_Project::SetLineMask(int lineNumber, bool set) {
+    assert(lineNumber >= 1 && lineNumber <= kMaskLines && "line number outside the mask");
+    const int bit = lineNumber - 1;
+    std::uint8_t& byte = ZachMask[kFirstLineMaskByte + bit / 8];
+    const auto value = static_cast<std::uint8_t>(1u << (bit % 8));
+    byte = set ? static_cast<std::uint8_t>(byte | value) : static_cast<std::uint8_t>(byte & ~value);
+}
+
+bool TQuorv04_Project::Equals(const TQuorv04_Project& other) const {
+    // Reals compare with ==; the file reader never produces NaN, for which that would differ
+    // from "neither less nor greater".
+    return Name == other.Name && WMark == other.WMark && Zone == other.Zone && bNewBuild == other.bNewBuild &&
+           TransNumb == other.TransNumb && NumbTP == other.NumbTP && FixPower == other.FixPower &&
+           WireSplice == other.WireSplice && TypeLoading == other.TypeLoading && MidTemp == other.MidTemp &&
+           NegProfitF == other.NegProfitF && NegProfitL == other.NegProfitL &&
+           MaxNumbProfile == other.MaxNumbProfile && bPhase == other.bPhase && TypeZach == other.TypeZach &&
+           Span == other.Span && MinZone == other.MinZone && bIncSection == other.bIncSection &&
+           bReplDevice == other.bReplDevice && bSelStandard == other.bSelStandard &&
+           ZachMask[kFirstLineMaskByte] == other.ZachMask[kFirstLineMaskByte] &&
+           ZachMask[kFirstLineMaskByte + 1] == other.ZachMask[kFirstLineMaskByte + 1] && Lines == other.Lines;
+}
+
+std::string TQuorv04_Project::ToIniText() const {
+    IniFile ini;
+    ini.writeString(kProject, "Name", Name);
+    ini.writeInteger(kProject, "Zone", Zone);
+    for (int i = 0; i < kWireMarkRecords; ++i) ini.writeString(kProject, wireKey(i), WMark[i].ToText());
+    ini.writeInteger(kProject, "FixPower", FixPower);
+    ini.writeReal(kProject, "NegProfitF", NegProfitF);
+    ini.writeReal(kProject, "NegProfitL", NegProfitL);
+    ini.writeInteger(kProject, "TransNumb", TransNumb);
+    ini.writeBool(kProject, "bNewBuild", bNewBuild);
+    ini.writeInteger(kProject, "WireSplice", WireSplice);
+    ini.writeInteger(kProject, "TypeLoading", TypeLoading);
+    ini.writeInteger(kProject, "MidTemp", MidTemp);
+    ini.writeInteger(kProject, "MaxNumbProfile", MaxNumbProfile);
+    ini.writeInteger(kProject, "bPhase", bPhase);
+    ini.writeInteger(kProject, "NumbTP", NumbTP);
+    ini.writeString(kProject, "ZachMask", maskText(ZachMask));
+    ini.writeInteger(kProject, "TypeZach", TypeZach);
+    ini.writeBool(kProject, "bIncSection", bIncSection);
+    ini.writeBool(kProject, "bReplDevice", bReplDevice);
+    ini.writeBool(kProject, "bSelStandard", bSelStandard);
+    ini.writeInteger(kProject, "Span", Span);
+    ini.writeInteger(kProject, "MinZone", MinZone);
+    if (!Lines.empty()) ini.writeInteger(kProject, "LineCount", LineCount());
+
+    for (int i = 0; i < LineCount(); ++i) {
+        const TParcelList& line = Lines[static_cast<size_t>(i)];
+        ini.writeInteger(lineSection(i), "Numb", line.Numb);
+        if (!line.Parcels.empty()) ini.writeInteger(lineSection(i), "PL_Count", line.ParcelCount());
+        for (int j = 0; j < line.ParcelCount(); ++j) writeParcel(ini, parcelSection(i, j), line.Parcels[j]);
+    }
+    return ini.text();
+}
+
+void TQuorv04_Project::FromIniText(std::string_view text) {
+    const IniFile ini = IniFile::fromText(text);
+    Name = ini.readString(kProject, "Name", "");
+    Zone = ini.readInteger(kProject, "Zone", 0);
+    for (int i = 0; i < kWireMarkRecords; ++i) WMark[i].FromText(ini.readString(kProject, wireKey(i), ""));
+    FixPower = ini.readInteger(kProject, "FixPower", 0);
+    NegProfitF = ini.readReal(kProject, "NegProfitF", 0);
+    NegProfitL = ini.readReal(kProject, "NegProfitL", 0);
+    TransNumb = ini.readInteger(kProject, "TransNumb", 1);
+    bNewBuild = ini.readBool(kProject, "bNewBuild", false);
+    WireSplice = ini.readInteger(kProject, "WireSplice", 0);
+    TypeLoading = ini.readInteger(kProject, "TypeLoading", 0);
+    MidTemp = ini.readInteger(kProject, "MidTemp", 0);
+    MaxNumbProfile = ini.readInteger(kProject, "MaxNumbProfile", 0);
+    bPhase = ini.readInteger(kProject, "bPhase", 0);
+    NumbTP = ini.readInteger(kProject, "NumbTP", 0);
+    readMaskText(ini.readString(kProject, "ZachMask", ""), ZachMask);
+    TypeZach = ini.readInteger(kProject, "TypeZach", 0);
+    bIncSection = ini.readBool(kProject, "bIncSection", false);
+    bReplDevice = ini.readBool(kProject, "bReplDevice", false);
+    bSelStandard = ini.readBool(kProject, "bSelStandard", false);
+    Span = ini.readInteger(kProject, "Span", 0);
+    MinZone = ini.readInteger(kProject, "MinZone", 0);
+
+    // A damaged count must not make a huge document: every line and section the writer stores
+    // has its own file section, so together they never outnumber the file's sections.
+    int budget = ini.sectionCount();
+    ClearLines();
+    const int lineCount = ini.readInteger(kProject, "LineCount", 0);
+    for (int i = 0; i < lineCount && budget > 0; ++i, --budget) {
+        TParcelList& line = AddLine();
+        line.Numb = ini.readInteger(lineSection(i), "Numb", 0);
+        const int parcelCount = std::min(ini.readInteger(lineSection(i), "PL_Count", 0), budget - 1);
+        for (int j = 0; j < parcelCount; ++j, --budget) readParcel(ini, parcelSection(i, j), line.AddParcel());
+    }
+}
+
+bool TQuorv04_Project::SaveToFile(const QString& path, std::string* error) const {
+    const std::string text = ToIniText();
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) &&
+                         file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
+                         file.commit();
+    if (!written && error != nullptr)
+        *error = ("Unable to write to " + QDir::toNativeSeparators(path) + ": " + file.errorString()).toStdString();
+    return written;
+}
+
+bool TQuorv04_Project::LoadFromFile(const QString& path, std::string* error) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        if (error != nullptr)
+            *error = ("Unable to read " + QDir::toNativeSeparators(path) + ": " +
+                      (file.exists() ? file.errorString() : QStringLiteral("no such file")))
+                         .toStdString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error != nullptr) *error = ("Unable to read " + QDir::toNativeSeparators(path) + ": " + file.errorString()).toStdString();
+        return false;
+    }
+    FromIniText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    return true;
+}
+
+QString ProjectNameOf(const QString& path) {
+    const QString fileName = QFileInfo(path).fileName();
+    const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
+    return dot < 0 ? fileName : fileName.left(dot);
+}
+
+// ---- TParIndexList -----------------------------------------------------------------------------
+
+void TParIndexList::Build(const TParcelList& line) {
+    Items.clear();
+    for (int i = 0; i < line.ParcelCount(); ++i) {
+        const int rows = std::min(line.Parcels[i].Ucount, kUserGroups);
+        for (int j = 0; j < rows; ++j) Items.push_back({i, j});
+    }
+}
+
+// ---- Constant tables ---------------------------------------------------------------------------
+
+int PowerOf(int position) {
+    if (position < 0 || position >= static_cast<int>(PowerTable.size())) return 0;
+    return PowerTable[static_cast<size_t>(position)];
+}
+
+int IndexOfPower(int kva) {
+    const auto it = std::find(PowerTable.begin(), PowerTable.end(), kva);
+    return it == PowerTable.end() ? -1 : static_cast<int>(it - PowerTable.begin());
+}
+
+std::string WindingText(int position) {
+    static constexpr const char* kWindings[kWindingCount] = {"Зв/Зв", "Тр/Зв", "Зв/Зиг"};
+    if (position < 0 || position >= kWindingCount) return {};
+    return cp1251(kWindings[position]);
+}
+
+}  // namespace q04::editor

@@ -1,0 +1,191 @@
+// Shared wire quantities, S001 and S002.
+#include "engine/wires.h"
+
+#include <cmath>
+
+#include "engine/tree.h"
+
+namespace q04::engine {
+
+namespace {
+
+constexpr std::int16_t kNoWire = 32767;
+
+bool allowed(const EngineState& s, int i) { return s.design.allowedCost(i, 1) != kNoWire; }
+
+// Resistance of a wire, ohm/km; 0 for a wire that is not in the directory.
+Real r0Of(const EngineState& s, int sec, int mark) {
+    if (sec < 1 || sec > kMaxSizes || mark < 1 || mark > kMaxMarks) return 0;
+    return s.dir1.wireR0(sec, mark);
+}
+
+Real r0Of(const EngineState& s, const Wire& w) { return r0Of(s, w.sec, w.mark); }
+
+}  // namespace
+
+Real phaseFactor(int n) {
+    switch (n) {
+        case 3: return 1.0f;
+        case 2: return 2.25f;
+        case 1: return 6.0f;
+        default: return 1.0f + 1.25f * static_cast<Real>(2 / (n > 0 ? n : 1)) * std::pow(2.0f, static_cast<Real>(2 - n));
+    }
+}
+
+std::int32_t designCurrent(Real sKva, int n) {
+    return truncToInt(sKva * 4.558f / static_cast<Real>(n));
+}
+
+Real reducedCost(const EngineState& s, int k, int n, int i) {
+    const Real load = s.net.sectionMaxLoad(k);
+    const std::int32_t fixedPart = s.design.allowedCost(i, 1) + s.design.allowedCost(i, 2) * n;
+    const Real variable = (0.266f + 0.0033f * load) * phaseFactor(n) * (load * load) * s.job.chosenR0(i) * 0.69f;
+    return static_cast<Real>(fixedPart) + variable;
+}
+
+Real specificLoss(int n, Real r0, Real sKva, Real cosPhi) {
+    return phaseFactor(n) * sKva * (r0 * cosPhi + kLineX0 * std::sqrt(1.0f - cosPhi * cosPhi));
+}
+
+Wire S001(EngineState& s, int k) {
+    const Network& net = s.net;
+    const JobInput& job = s.job;
+    const int n = s.dir1.dirConst(6);
+    Wire w;
+    const int phaseSec = net.attr(k, Attr::PhaseSection);
+    if (net.attr(k, Attr::ExistingPhases) == 0 || net.attr(k, Attr::ExPhaseSection) < phaseSec) {
+        w.sec = phaseSec;
+        w.mark = phaseSec >= 1 && phaseSec <= kMaxSizes ? job.wireChoice(phaseSec) : 0;
+    } else {
+        w.sec = net.attr(k, Attr::ExPhaseSection);
+        w.mark = net.attr(k, Attr::ExPhaseMark);
+    }
+    if (w.sec < 1 || w.sec > n || net.attr(k, Attr::WireRule) < 2 || s.dir1.nominalSection(w.sec) >= 35) return w;
+
+    // At least 35 mm2: the first cross-section from there up with a mark, preferring one
+    // allowed in this pass.
+    int sec = w.sec;
+    while (sec <= n && s.dir1.nominalSection(sec) < 35) ++sec;
+    int first = sec;
+    while (first <= n && job.wireChoice(first) == 0) ++first;
+    if (sec > n || first > n) {
+        s.run.jobError(7) = 1;
+        return w;
+    }
+    int pick = first;
+    while (pick <= n && (job.wireChoice(pick) == 0 || !allowed(s, pick))) ++pick;
+    w.sec = pick <= n ? pick : first;
+    w.mark = job.wireChoice(w.sec);
+    return w;
+}
+
+Upgrade S002(EngineState& s, int p, int J, int K) {
+    Network& net = s.net;
+    const int m = 2 * (J - 1) + K;
+    const int n = s.dir1.dirConst(6);
+    auto nextAllowed = [&](int i) {
+        for (int j = i + 1; j <= n; ++j)
+            if (allowed(s, j)) return j;
+        return 0;
+    };
+    Real best = 1e9f;
+    Upgrade up;
+    int newPhases = 0, newSec = 0;
+
+    // Every section of the path below the line head, from p toward the busbar.
+    int t = p;
+    for (; t >= 2 && net.dfsParent(t) != 1; t = net.dfsParent(t)) {
+        const int k = net.dfsOrder(t);
+        const int q = net.dfsOrder(net.dfsParent(t));
+        const int na = net.attr(k, Attr::PhaseCount), ia = net.attr(k, Attr::PhaseSection);
+        const int nq = net.attr(q, Attr::PhaseCount), iq = net.attr(q, Attr::PhaseSection);
+        const Real load = net.sectionMaxLoad(k);
+        if (load == 0 || (na == nq && ia == iq) || ia < 1) continue;
+        const WorkRecord& rec = s.record(k);
+        const Real sm = rec.real(2 * m - 1), cosm = rec.real(2 * m);
+        const Real za = reducedCost(s, k, na, ia);
+        const Real ua = specificLoss(na, r0Of(s, ia, s.job.wireChoice(ia)), sm, cosm);
+        const int iPlus = nextAllowed(ia);
+        const bool loaded = load > 5;
+        const std::array<std::array<int, 3>, 3> candidates = {{
+            {loaded && na != nq, nq, ia},                                 // the parent's phases
+            {loaded && na != nq && ia != iq && iPlus != 0, nq, iPlus},    // both
+            {ia != iq && iPlus != 0, na, iPlus},                          // the next cross-section
+        }};
+        for (const auto& [use, nb, ib] : candidates) {
+            if (!use) continue;
+            const Real zb = reducedCost(s, k, nb, ib);
+            const Real ub = specificLoss(nb, r0Of(s, ib, s.job.wireChoice(ib)), sm, cosm);
+            if (ua == ub) continue;  // removes no loss: no ratio to compare
+            const Real ratio = (zb - za) / (ua - ub);
+            if (ratio < best) {
+                best = ratio;
+                up.u = t;
+                newPhases = nb;
+                newSec = ib;
+            }
+        }
+    }
+
+    if (up.u == 0) {
+        // Nothing below the line head: its next allowed cross-section, if any.
+        if (t >= 2) {
+            const int k = net.dfsOrder(t);
+            const int i = nextAllowed(net.attr(k, Attr::PhaseSection));
+            if (i != 0) {
+                up.u = t;
+                newPhases = net.attr(k, Attr::PhaseCount);
+                newSec = i;
+            }
+        }
+        if (up.u == 0) {
+            for (int r = p; r >= 1; r = net.dfsParent(r)) setProtBit(net, net.dfsOrder(r), 2);
+            return up;
+        }
+    }
+
+    // Apply the upgrade and measure what it removes.
+    const int k = net.dfsOrder(up.u);
+    const WorkRecord& rec = s.record(k);
+    const Real before = r0Of(s, S001(s, k));
+    const int oldPhases = net.attr(k, Attr::PhaseCount);
+    for (int j = 1; j <= 8; ++j)
+        up.dU[static_cast<size_t>(j - 1)] = specificLoss(oldPhases, before, rec.real(2 * j - 1), rec.real(2 * j));
+    net.attr(k, Attr::PhaseCount) = static_cast<std::int8_t>(newPhases);
+    net.attr(k, Attr::PhaseSection) = static_cast<std::int8_t>(newSec);
+    const Real after = r0Of(s, S001(s, k));
+    const Real length = static_cast<Real>(net.sectionLength(k));
+    up.dR = (before - after) * length * 0.001f;
+    for (int j = 1; j <= 8; ++j) {
+        Real& du = up.dU[static_cast<size_t>(j - 1)];
+        du = (du - specificLoss(newPhases, after, rec.real(2 * j - 1), rec.real(2 * j))) * length * kLossFactor;
+    }
+    return up;
+}
+
+void applyUpgrade(EngineState& s, const Upgrade& up, bool resistance) {
+    if (up.u < 2) return;
+    const int end = subtreeEnd(s.net, up.u);
+    for (int r = up.u; r < end; ++r) {
+        WorkRecord& rec = s.record(s.net.dfsOrder(r));
+        for (int j = 1; j <= 8; ++j)
+            rec.setReal(word::kLossFirst + j - 1, rec.real(word::kLossFirst + j - 1) - up.dU[static_cast<size_t>(j - 1)]);
+        if (resistance) rec.setReal(word::kPhaseR, rec.real(word::kPhaseR) - up.dR);
+    }
+}
+
+int impedanceTable(const EngineState& s) {
+    return s.job.transformerStandard == 2 ? 3 : s.job.header(5) + s.job.transformerStandard;
+}
+
+Real transformerR(const EngineState& s) {
+    const int i = s.job.transformerIndex;
+    return i >= 1 && i <= kMaxPowers1 ? s.dir1.transformerZ(impedanceTable(s))(1, i) : 0;
+}
+
+Real transformerX(const EngineState& s) {
+    const int i = s.job.transformerIndex;
+    return i >= 1 && i <= kMaxPowers1 ? s.dir1.transformerZ(impedanceTable(s))(2, i) : 0;
+}
+
+}  // namespace q04::engine

@@ -1,0 +1,247 @@
+#include "refdata/qxreg.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cassert>
+
+#include "common/codepage.h"
+
+// The embedded files are compiled into this library by rcc under the name q04embedded; a static
+// library drops their registration unless something refers to it, so it is done here.
+static void initEmbeddedResources() {
+    static const bool done = [] {
+        Q_INIT_RESOURCE(q04embedded);
+        return true;
+    }();
+    (void)done;
+}
+
+namespace q04::refdata {
+namespace {
+
+// The resource numbers and the names the files are written under; the build embeds each
+// file as ":/embedded/<number>".
+constexpr TEmbeddedFile kEmbeddedFiles[] = {
+    {2001, "EI1.DAT", false},    {2002, "EI2.DAT", false},    {2003, "EI3.DAT", false},
+    {2004, "EI4.DAT", false},    {2005, "EI5.DAT", false},    {2006, "FORMAT.DAT", false},
+    {2017, "SPR5.DAT", false},   {2018, "SPRAV1.DAT", false}, {2023, "Z01.DAT", false},
+    {2024, "Z02.DAT", false},    {2025, "Z03.DAT", false},    {2026, "Z04.DAT", false},
+    {2027, "Z05.DAT", false},    {2028, "Z06.DAT", false},    {2029, "Z07.DAT", false},
+    {2030, "Z08.DAT", false},    {2031, "Z09.DAT", false},    {2032, "Z10.DAT", false},
+    {2033, "Z11.DAT", false},    {2034, "HAP.DAT", false},    {2036, "inputg.DAT", false},
+    {2038, "WORK.FIL", false},   {2039, kEngineFileName, true}, {2040, "ElDemand.dat", false},
+};
+
+constexpr std::int32_t kCatalogueResId = 2040;
+
+QString resourcePath(std::int32_t resId) { return QStringLiteral(":/embedded/%1").arg(resId); }
+
+QString nativeName(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+std::string fromQt(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+std::string withSeparator(std::string dir) {
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir;
+}
+
+// The program file's directory. Without an application object (a test) the running file
+// is found through the process's own link.
+std::string programDir() {
+    if (QCoreApplication::instance()) return withSeparator(fromQt(QCoreApplication::applicationDirPath()));
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    if (self.exists()) return withSeparator(fromQt(QFileInfo(self.canonicalFilePath()).absolutePath()));
+    return withSeparator(fromQt(QDir::currentPath()));
+}
+
+std::string tempDir() {
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    if (dir.isEmpty()) dir = QDir::currentPath();
+    return withSeparator(fromQt(QDir::fromNativeSeparators(dir)));
+}
+
+QFileDevice::Permissions permissionsFor(const TEmbeddedFile& file) {
+    QFileDevice::Permissions p = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                 QFileDevice::ReadOther;
+    if (file.Executable) p |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    return p;
+}
+
+}  // namespace
+
+std::string TFNameItem::DisplayText() const {
+    std::string caption = Caption;
+    std::replace(caption.begin(), caption.end(), '\n', ' ');
+    return std::to_string(Number) + " - " + caption;
+}
+
+int TFNameList::Add(std::int16_t number, std::string fileName, std::string caption) {
+    items_.push_back({number, std::move(fileName), std::move(caption)});
+    return Count() - 1;
+}
+
+int TFNameList::IndexOfNumber(std::int32_t number) const {
+    for (int i = 0; i < Count(); ++i) {
+        if (std::int32_t{items_[i].Number} == number) return i;
+    }
+    return Count();
+}
+
+const TFNameItem& TFNameList::At(int position) const {
+    assert(position >= 0 && position < Count() && "name list position out of range");
+    return items_[position];
+}
+
+std::span<const TEmbeddedFile> EmbeddedFiles() { return kEmbeddedFiles; }
+
+const TEmbeddedFile* FindEmbeddedFile(std::int32_t resId) {
+    for (const auto& file : kEmbeddedFiles) {
+        if (file.ResId == resId) return &file;
+    }
+    return nullptr;
+}
+
+std::optional<QByteArray> EmbeddedBytes(std::int32_t resId) {
+    if (!FindEmbeddedFile(resId)) return std::nullopt;
+    initEmbeddedResources();
+    QFile resource(resourcePath(resId));
+    if (!resource.open(QIODevice::ReadOnly)) return std::nullopt;
+    return resource.readAll();
+}
+
+bool TResourseItem::Extract(QString* error) const {
+    const TEmbeddedFile* file = FindEmbeddedFile(ResId);
+    const std::optional<QByteArray> bytes = EmbeddedBytes(ResId);
+    if (!file || !bytes) {
+        if (error) *error = QString::fromUtf8("В программе нет встроенного файла %1").arg(ResId);
+        return false;
+    }
+    const QString path = nativeName(Path);
+    if (Path.empty()) {
+        if (error) *error = QString::fromUtf8("Не задан путь для встроенного файла %1").arg(ResId);
+        return false;
+    }
+    // Remove first, then create exclusively: nothing that was at the path (a longer file, a
+    // link to somewhere else) can receive or keep any of the bytes.
+    QFile::remove(path);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissionsFor(*file))) {
+        if (error) *error = QString::fromUtf8("Не удаётся создать файл %1: %2").arg(path, out.errorString());
+        return false;
+    }
+    bool written = out.write(*bytes) == bytes->size() && out.flush();
+    QString reason = out.errorString();
+    out.close();
+    if (written && out.error() != QFileDevice::NoError) {
+        written = false;
+        reason = out.errorString();
+    }
+    if (written) return true;
+    if (error) *error = QString::fromUtf8("Не удаётся записать файл %1: %2").arg(path, reason);
+    QFile::remove(path);
+    return false;
+}
+
+void TResourseItem::Remove() const {
+    if (!Path.empty()) QFile::remove(nativeName(Path));
+}
+
+int TFileResList::Add(std::int32_t resId, std::string path) {
+    items_.push_back({resId, std::move(path)});
+    return Count() - 1;
+}
+
+const TResourseItem& TFileResList::At(int position) const {
+    assert(position >= 0 && position < Count() && "file list position out of range");
+    return items_[position];
+}
+
+bool TFileResList::ExtractAll(QString* error) const {
+    for (const auto& item : items_) {
+        if (!item.Extract(error)) return false;
+    }
+    return true;
+}
+
+void TFileResList::RemoveAll() const {
+    for (const auto& item : items_) item.Remove();
+}
+
+TMainReg::TMainReg()
+    : exeDir_(programDir()),
+      workDir_(tempDir()),
+      formsDir_(exeDir_ + "Forms/"),
+      jobPath_(workDir_ + "untitled1.txt"),
+      outputPath_(workDir_ + "outputg.DAT"),
+      enginePath_(workDir_ + kEngineFileName) {
+    FillLists();
+}
+
+void TMainReg::FillLists() {
+    zones_.Clear();
+    zones_.Add(1, "EI1.DAT", cp1251("ЗОНА 1. ОЭС ЦЕНТРА,СЕВЕРО-ЗАПАДА,СРЕДНЕЙ ВОЛГИ,УРАЛА,ЮГА"));
+    zones_.Add(2, "EI2.DAT", cp1251("ЗОНА 2. ОЭС СРЕДНЕЙ АЗИИ,СЕВЕРНОГО КАВКАЗА,ЗАКАВКАЗЬЯ"));
+    zones_.Add(3, "EI3.DAT", cp1251("ЗОНА 3. ОЭС КАЗАХСТАНА"));
+    zones_.Add(4, "EI4.DAT", cp1251("ЗОНА 4. ОЭС СИБИРИ"));
+    zones_.Add(5, "EI5.DAT", cp1251("ЗОНА 5. ОЭС ДАЛЬНЕГО ВОСТОКА"));
+
+    // "с" is the Cyrillic letter throughout, except the Latin "c" of scheme 9 ("RBK c ППН").
+    schemes_.Clear();
+    schemes_.Add(1, "Z01.DAT", cp1251("КТП 25 - 1000 кВА\nс ВА57-35, ВА52-37, ВА52-39, ВА55-41"));
+    schemes_.Add(2, "Z02.DAT", cp1251("КТП 25 - 1000 кВА\nс РПС-1, РПС-2, РПС-4"));
+    schemes_.Add(3, "Z03.DAT", cp1251("КТП 25 - 1000 кВА\nс ВА СЭЩ"));
+    schemes_.Add(4, "Z04.DAT", cp1251("КТП 25 - 250 кВА\nс ПВР-0,38"));
+    schemes_.Add(5, "Z05.DAT", cp1251("КТП 25 - 630 кВА с ВА04-36"));
+    schemes_.Add(6, "Z06.DAT", cp1251("КТП 25 - 1000 кВА\nс ВА88"));
+    schemes_.Add(7, "Z07.DAT", cp1251("КТП 25 - 63 кВА с АП50Б"));
+    schemes_.Add(8, "Z08.DAT", cp1251("КТП 25 - 1000 кВА\nс ARS 00/ППН-33, ARS 2/ППН-35, ARS 2/ППН-37, ARS 3/ППН-39"));
+    schemes_.Add(9, "Z09.DAT", cp1251("КТП 25 - 1000 кВА\nЗащита RBK c ППН"));
+    schemes_.Add(10, "Z10.DAT", cp1251("КТП 1250 - 2500 кВА\nс ВА"));
+    schemes_.Add(11, "Z11.DAT", cp1251("КТП 1250 - 2500 кВА\nс Рубильник/предохранитель"));
+
+    catalogueFiles_.Clear();
+    catalogueFiles_.Add(kCatalogueResId, workDir_ + FindEmbeddedFile(kCatalogueResId)->WrittenName);
+
+    engineFiles_.Clear();
+    for (const auto& file : kEmbeddedFiles) {
+        if (file.ResId != kCatalogueResId) engineFiles_.Add(file.ResId, workDir_ + file.WrittenName);
+    }
+}
+
+const std::string& NetworkBrokenKey() {
+    static const std::string key = cp1251("СЕТЬ ЗАМКНУТА ЛИБО ИМЕЕТ РАЗРЫВ");
+    return key;
+}
+
+const std::vector<std::string>& EngineDiagnosticKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k;
+        for (const char* text : {"НЕКОРРЕКТНОСТЬ В СУЩЕСТВУЮЩИХ ПРОВОДАХ",
+                                 "ПО РАСЧЕТНОЙ НАГРУЗКЕ",
+                                 "НОМИНАЛЬНЫЙ ТОК АППАРАТА ЗАЩИТЫ",
+                                 "В СПРАВОЧНИКЕ ЗАЩИТ НЕТ ТИПОВОЙ СХЕМЫ ДЛЯ ТР-РА МОЩН.",
+                                 "В СПРАВ-Е ЗАЩИТ НЕТ НИ ОДНОЙ ТИПОВОЙ СХЕМЫ ДЛЯ ТП МОЩН.",
+                                 "ПО НАГРЕВУ НЕ М/Б ВЫБРАН НИ ОДИН ПРОВОД",
+                                 "В РАЗДЕЛЕ 1 ТАБЛИЦЫ 2 ИСХ.ДАННЫХ НЕТ НИ ОДНОЙ МАРКИ ДЛЯ",
+                                 "РАСЧЕТНЫЕ ПОТЕРИ НАПРЯЖЕНИЯ В ФАЗНЫХ ПРОВОДАХ БОЛЬШЕ",
+                                 "ОТНОС.НАПРЯЖЕНИЕ НА ЗАЖИМАХ ДВИГАТЕЛЯ НИЖЕ МИНИМУМА",
+                                 "В НАБОРЕ ЗАЩИТ В НАЧАЛЕ ОТХОДЯЩИХ ЛИНИЙ СПРАВ-КА НЕТ НИ",
+                                 "АППАРАТ ЗАЩИТЫ НА УЧАСТКЕ",
+                                 "ПРЕД.ОТКЛЮЧАЕМЫЙ ТОК АППАРАТА ЗАЩИТЫ НА УЧАСТКЕ 1-",
+                                 "ТОК СРАБАТЫВАНИЯ ЭЛ.МАГН.РАСЦЕПИТЕЛЯ АППАРАТА НА УЧАСТКЕ",
+                                 "ЭФФЕКТ.ТОК.ОТСЕЧКИ АППАРАТА НА УЧАСТКЕ 1-",
+                                 "В ИНФОРМАЦИОННОЙ МОДЕЛИ НЕТ МЕСТА ДЛЯ РАЗМЕЩЕНИЯ",
+                                 "НЕ ОБЕСПЕЧИВАЕТ ЕГО ЗАЩИТУ",
+                                 "РАСЧЕТНЫЕ ПОТЕРИ НАПРЯЖЕНИЯ ОТ ОСВЕТИТЕЛЬНОЙ НАГРУЗКИ"}) {
+            k.push_back(cp1251(text));
+        }
+        return k;
+    }();
+    return keys;
+}
+
+}  // namespace q04::refdata
