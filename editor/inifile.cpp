@@ -153,7 +153,8 @@ IniFile IniFile::fromText(std::string_view text) {
         }
         const size_t equals = line.find('=');
         if (current == nullptr || equals == std::string_view::npos) continue;
-        current->entries.push_back({std::string(trim(line.substr(0, equals))), std::string(trim(line.substr(equals + 1)))});
+        current->entries.push_back(
+            {std::string(trim(line.substr(0, equals))), std::string(trim(line.substr(equals + 1)))});
     }
     return ini;
 }

@@ -316,10 +316,9 @@ void TQuorv04_Project::FromIniText(std::string_view text) {
 
 bool TQuorv04_Project::SaveToFile(const QString& path, std::string* error) const {
     const std::string text = ToIniText();
+    const auto size = static_cast<qint64>(text.size());
     QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
-                         file.commit();
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(text.data(), size) == size && file.commit();
     if (!written && error != nullptr)
         *error = ("Unable to write to " + QDir::toNativeSeparators(path) + ": " + file.errorString()).toStdString();
     return written;
@@ -327,18 +326,15 @@ bool TQuorv04_Project::SaveToFile(const QString& path, std::string* error) const
 
 bool TQuorv04_Project::LoadFromFile(const QString& path, std::string* error) {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+    const auto fail = [&](const QString& reason) {
         if (error != nullptr)
-            *error = ("Unable to read " + QDir::toNativeSeparators(path) + ": " +
-                      (file.exists() ? file.errorString() : QStringLiteral("no such file")))
-                         .toStdString();
+            *error = ("Unable to read " + QDir::toNativeSeparators(path) + ": " + reason).toStdString();
         return false;
-    }
+    };
+    if (!QFileInfo(path).isFile()) return fail(QStringLiteral("no such file"));
+    if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error != nullptr) *error = ("Unable to read " + QDir::toNativeSeparators(path) + ": " + file.errorString()).toStdString();
-        return false;
-    }
+    if (file.error() != QFileDevice::NoError) return fail(file.errorString());
     FromIniText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     return true;
 }

@@ -229,6 +229,11 @@ struct Design {
     int motorCheckMode = 1;                         // 1 inside a pass, 2 once after the last pass
     Arr1<Real, kMaxSections> motorStartVoltage, motorRunVoltage;  // relative voltages, per section
     Arr1<std::int16_t, kMaxSections> motorRunVoltageCause;        // end node of the starting motor
+    Arr1<Real, kMaxSizes> wireUse;                  // metres of new conductor per cross-section
+    Arr1<std::uint8_t, kMaxLines> lineNeutralRaised;  // a neutral was raised for protection on the line
+    Arr1<std::uint8_t, kMaxLines> lineDefects;        // defects (bits 8..128) of the line-start device
+    Arr1<Real, kMaxLines> lineCutoffRatio;            // its cut-off efficiency; 0 = not checked
+    Arr1<std::int16_t, kMaxLines> lineReach;          // metres from the line start it protects
 };
 
 // Fatal stops end the run after their message has been written.

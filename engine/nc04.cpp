@@ -7,10 +7,16 @@
 #include "engine/diagnostics.h"
 #include "engine/dialogue.h"
 #include "engine/directory1.h"
+#include "engine/consumption.h"
 #include "engine/jobreader.h"
+#include "engine/lampwires.h"
+#include "engine/neutral.h"
+#include "engine/protection.h"
+#include "engine/report.h"
 #include "engine/losses.h"
 #include "engine/motor.h"
 #include "engine/phasewires.h"
+#include "engine/protcheck.h"
 #include "engine/topology.h"
 #include "engine/transformer.h"
 
@@ -61,9 +67,19 @@ void runStepChain(EngineState& s) {
         s.design.motorCheckMode = 1;
         NC0415(s);  // motor starting, with corrections
         NC0416(s);  // levelling
+        NC0417(s);  // neutral wires
         if (err(7)) return;
-        // Neutral wires, protection and consumption follow here; until the consumption step
-        // exists one pass is final.
+        NC0418(s);  // their share of the lighting loss
+        NC0419(s);  // levelled, kept for the protection steps
+        NC0420(s);  // currents for the protection
+        if (s.run.jobFlag(1) == 0) {
+            NC0421(s);  // line-start devices, in the first pass only
+            if (err(10)) return;
+        }
+        NC0422(s);  // protection checks, sectioning devices (and the table in the first pass)
+        if (err(16)) return;
+        NC0428(s);  // lamp wires
+        NC0429(s);  // wire consumption: another pass?
         if (s.run.jobFlag(7) == 0) break;
     }
     s.design.motorCheckMode = 2;
@@ -101,12 +117,13 @@ int NC04(EngineState& s) {
         s.run.jobBit = 1;
         while (true) {
             clearJobFlags(s.run);
+            s.design = Design{};  // nothing of the previous job's design carries over
             NC0402(s);
             if (s.run.jobStatus == 1) {
                 --s.net.sectionCount;
                 runStepChain(s);
                 NC0430(s);
-                // The result report is written here when reportAllowed(s.run).
+                if (reportAllowed(s.run)) NC0431(s);
                 s.say(" КОНЕЦ ЗАДАНИЯ");
                 if (!saveWorkFile(s)) {
                     std::fprintf(stderr, "netcalc04: cannot write %sWORK.FIL\n", s.dir.c_str());

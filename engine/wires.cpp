@@ -1,6 +1,7 @@
 // Shared wire quantities, S001 and S002.
 #include "engine/wires.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/tree.h"
@@ -60,23 +61,45 @@ Wire S001(EngineState& s, int k) {
         w.sec = net.attr(k, Attr::ExPhaseSection);
         w.mark = net.attr(k, Attr::ExPhaseMark);
     }
-    if (w.sec < 1 || w.sec > n || net.attr(k, Attr::WireRule) < 2 || s.dir1.nominalSection(w.sec) >= 35) return w;
-
-    // At least 35 mm2: the first cross-section from there up with a mark, preferring one
-    // allowed in this pass.
-    int sec = w.sec;
-    while (sec <= n && s.dir1.nominalSection(sec) < 35) ++sec;
-    int first = sec;
-    while (first <= n && job.wireChoice(first) == 0) ++first;
-    if (sec > n || first > n) {
+    if (w.sec < 1 || w.sec > n || net.attr(k, Attr::WireRule) < 2) return w;
+    const int sec = atLeast35(s, w.sec);
+    if (sec == 0) {
         s.run.jobError(7) = 1;
         return w;
     }
-    int pick = first;
-    while (pick <= n && (job.wireChoice(pick) == 0 || !allowed(s, pick))) ++pick;
-    w.sec = pick <= n ? pick : first;
-    w.mark = job.wireChoice(w.sec);
+    if (sec != w.sec) w = {job.wireChoice(sec), sec};
     return w;
+}
+
+int atLeast35(const EngineState& s, int sec) {
+    const int n = std::min<int>(s.dir1.dirConst(6), kMaxSizes);
+    if (sec < 1 || sec > n || s.dir1.nominalSection(sec) >= 35) return sec;
+    while (sec <= n && s.dir1.nominalSection(sec) < 35) ++sec;
+    int first = sec;
+    while (first <= n && s.job.wireChoice(first) == 0) ++first;
+    if (first > n) return 0;
+    int pick = first;
+    while (pick <= n && (s.job.wireChoice(pick) == 0 || !allowed(s, pick))) ++pick;
+    return pick <= n ? pick : first;
+}
+
+Real lightingLoss(const EngineState& s, int k, int sec, int mark) {
+    if (mark == 0 && sec >= 1 && sec <= kMaxSizes) mark = s.job.wireChoice(sec);
+    const WorkRecord& rec = s.record(k);
+    const Real pe = rec.real(word::kLightP) + 0.5f * rec.real(word::kOwnLightP);
+    const Real qe = rec.real(word::kLightQ) + 0.5f * rec.real(word::kOwnLightQ);
+    return 2.07f * (pe * r0Of(s, sec, mark) + qe * kLineX0) * static_cast<Real>(s.net.sectionLength(k)) * 0.001f;
+}
+
+void markPath(Network& net, int from, int head, int bit, bool on) {
+    // Parents lie before their sections; the step bound only guards against broken data.
+    for (int t = from, steps = 0; t >= head && t >= 1 && steps < kMaxSections; t = net.dfsParent(t), ++steps) {
+        if (on)
+            setProtBit(net, net.dfsOrder(t), bit);
+        else
+            clearProtBit(net, net.dfsOrder(t), bit);
+        if (t == head) break;
+    }
 }
 
 Upgrade S002(EngineState& s, int p, int J, int K) {
@@ -186,6 +209,11 @@ Real transformerR(const EngineState& s) {
 Real transformerX(const EngineState& s) {
     const int i = s.job.transformerIndex;
     return i >= 1 && i <= kMaxPowers1 ? s.dir1.transformerZ(impedanceTable(s))(2, i) : 0;
+}
+
+Real transformerZf(const EngineState& s) {
+    const int i = s.job.transformerIndex;
+    return i >= 1 && i <= kMaxPowers1 ? s.dir1.transformerZ(impedanceTable(s))(3, i) : 0;
 }
 
 }  // namespace q04::engine

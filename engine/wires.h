@@ -35,6 +35,16 @@ struct Wire {
 // 35 mm2 where the section demands it (JobError(7) when no mark is allowed there).
 Wire S001(EngineState& s, int k);
 
+// The cross-section number a wire of number `sec` takes where its section demands at least
+// 35 mm2: `sec` itself when it is that large already, otherwise the first number of 35 mm2 or
+// more with a job mark, preferring one allowed in this pass; 0 when none has a job mark.
+int atLeast35(const EngineState& s, int sec);
+
+// Voltage loss, %, that the street lighting of section k causes in one wire of cross-section
+// number `sec` and mark `mark` (0: the job's mark for `sec`): 2.07 x (Pe r0 + Qe x0) x length,
+// with Pe, Qe the lighting downstream plus half the section's own (lamps spread along it).
+Real lightingLoss(const EngineState& s, int k, int sec, int mark);
+
 // The most cost-effective upgrade on the path from position p to the busbar, judged in season
 // J (1..4), period K (1..2); applied to the section's phase count and cross-section. u = 0
 // when none is possible (the path is then marked with bit 2 of ProtBits).
@@ -50,10 +60,12 @@ Upgrade S002(EngineState& s, int p, int J, int K);
 void applyUpgrade(EngineState& s, const Upgrade& up, bool resistance);
 
 // Index of the transformer impedance table (1 star-star, 2 star-zigzag / delta-star,
-// 3 GOST 401-41) and the transformer's R1, X1 referred to 0.38 kV, ohm.
+// 3 GOST 401-41) and the transformer's R1, X1 and impedance to a single-phase fault (Zf),
+// referred to 0.38 kV, ohm.
 int impedanceTable(const EngineState& s);
 Real transformerR(const EngineState& s);
 Real transformerX(const EngineState& s);
+Real transformerZf(const EngineState& s);
 
 // Protection bits of a section, as an unsigned byte.
 inline std::uint8_t protBits(const Network& net, int k) { return static_cast<std::uint8_t>(net.attr(k, Attr::ProtBits)); }
@@ -63,5 +75,9 @@ inline void setProtBit(Network& net, int k, int bit) {
 inline void clearProtBit(Network& net, int k, int bit) {
     net.attr(k, Attr::ProtBits) = static_cast<std::int8_t>(protBits(net, k) & ~bit);
 }
+
+// Sets (`on`) or clears `bit` of ProtBits on the path from position `from` up to and including
+// its ancestor at position `head`.
+void markPath(Network& net, int from, int head, int bit, bool on);
 
 }  // namespace q04::engine

@@ -1,0 +1,159 @@
+// Benchmark of netcalc04: the full design of a generated job of 159 sections on 16 lines
+// with motors and street lighting, one job and a file of 1000 such jobs, against the time of
+// a process that merely reads the same input files.
+//
+//   benchjob <netcalc04> <shipped dir> [repetitions]
+//
+// Prints the median process time (user + system CPU of the child) and wall time of each case.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One job: 16 lines; each line a trunk with a side branch; 159 sections in all.
+std::string generatedJob(int number) {
+    std::string job = "ПОСЕЛОК " + std::to_string(number) + "\nСГЕНЕРИРОВАННОЕ ЗАДАНИЕ\n";
+    job += "1,0,1,0,0,1,1,-10,0,\n";
+    job += "1,1,1,1,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,4,1,8.0,6.0,\n";
+    job += "1,40,0,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n";  // devices chosen by current
+    int node = 2;
+    int sections = 0;
+    for (int line = 1; line <= 16 && sections < 159; ++line) {
+        const int count = line <= 15 ? 10 : 9;
+        int prev = 1;
+        int branchFrom = 0;
+        for (int i = 0; i < count && sections < 159; ++i) {
+            const int from = (i == 7 && branchFrom) ? branchFrom : prev;  // the last sections branch off
+            const int to = node++;
+            if (i == 4) branchFrom = to;
+            const bool motor = (line % 4 == 0) && i == 3;
+            const int code = motor ? 219 : 347;
+            const int count_ = motor ? 1 : 2 + (i + line) % 5;
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "%d,%d,%d,%d,%d,0.0,0,%d,,%s,0,0,0,0,0,0,0,0,0,0,\n", from, to,
+                          40 + 10 * ((i + line) % 5), code, count_, i == 4 ? 1 : 0, motor ? "28,180" : "0,0");
+            job += buf;
+            prev = to;
+            ++sections;
+        }
+    }
+    return job + "\n";
+}
+
+std::string toCp1251(const std::string& utf8) {
+    // The generated texts are ASCII but for two fixed Cyrillic words; convert with iconv.
+    const fs::path tmp = fs::temp_directory_path() / "benchjob-utf8.txt";
+    std::ofstream(tmp) << utf8;
+    std::string cmd = "iconv -f UTF-8 -t CP1251 '" + tmp.string() + "' | sed 's/$/\\r/'";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    fs::remove(tmp);
+    return out;
+}
+
+struct Sample {
+    double cpuMs, wallMs;
+};
+
+Sample runOnce(const std::vector<std::string>& argv, const fs::path& dir) {
+    const auto start = std::chrono::steady_clock::now();
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    std::fflush(stdout);  // the child must not repeat what is still buffered
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        if (!freopen("/dev/null", "r", stdin) || !freopen("/dev/null", "w", stdout)) _exit(127);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    const auto wall = std::chrono::steady_clock::now() - start;
+    auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "benchjob: %s exited with status %d\n", argv[0].c_str(), WEXITSTATUS(status));
+        std::exit(1);
+    }
+    return {ms(after.ru_utime) - ms(before.ru_utime) + ms(after.ru_stime) - ms(before.ru_stime),
+            std::chrono::duration<double, std::milli>(wall).count()};
+}
+
+Sample median(std::vector<Sample> v) {
+    std::sort(v.begin(), v.end(), [](const Sample& a, const Sample& b) { return a.cpuMs < b.cpuMs; });
+    Sample cpu = v[v.size() / 2];
+    std::sort(v.begin(), v.end(), [](const Sample& a, const Sample& b) { return a.wallMs < b.wallMs; });
+    return {cpu.cpuMs, v[v.size() / 2].wallMs};
+}
+
+// Reads every input file of the engine and nothing else: the floor a run cannot go below.
+int readInputs() {
+    long total = 0;
+    for (const auto& e : fs::directory_iterator(".")) {
+        std::ifstream in(e.path(), std::ios::binary);
+        char buf[65536];
+        while (in.read(buf, sizeof buf) || in.gcount() > 0) total += in.gcount();
+    }
+    return total > 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--read-inputs") return readInputs();
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: benchjob <netcalc04> <shipped dir> [repetitions]\n");
+        return 2;
+    }
+    const std::string engine = fs::absolute(argv[1]).string();
+    const fs::path shipped = argv[2];
+    const int reps = argc > 3 ? std::max(1, std::atoi(argv[3])) : 21;
+    const std::string self = fs::absolute(fs::read_symlink("/proc/self/exe")).string();
+
+    const fs::path dir = fs::temp_directory_path() / ("benchjob-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    for (const auto& e : fs::directory_iterator(shipped)) fs::copy_file(e.path(), dir / e.path().filename());
+
+    struct Case {
+        const char* name;
+        int jobs;
+        int reps;
+    } cases[] = {{"1 job of 159 sections", 1, reps}, {"1000 jobs of 159 sections", 1000, std::max(1, reps / 7)}};
+    for (const auto& c : cases) {
+        std::string text;
+        for (int j = 1; j <= c.jobs; ++j) text += generatedJob(j) + (j < c.jobs ? "*\n" : "");
+        std::ofstream(dir / "untitled1.txt", std::ios::binary) << toCp1251(text);
+        std::vector<Sample> run, read;
+        for (int r = 0; r < c.reps; ++r) {
+            run.push_back(runOnce({engine}, dir));
+            read.push_back(runOnce({self, "--read-inputs"}, dir));
+        }
+        const Sample m = median(run), b = median(read);
+        std::printf("%-28s netcalc04: %8.2f ms cpu %8.2f ms wall | reading the inputs: %6.2f ms cpu %6.2f ms wall | ratio %.1f\n",
+                    c.name, m.cpuMs, m.wallMs, b.cpuMs, b.wallMs, b.wallMs > 0 ? m.wallMs / b.wallMs : 0.0);
+    }
+    fs::remove_all(dir);
+    return 0;
+}
