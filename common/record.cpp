@@ -1,62 +1,97 @@
 #include "common/record.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace q04 {
 
 namespace {
 
-// The value with `decimals` places. %.*f rounds the exact binary value correctly; a value
-// that lies exactly halfway (12.25 to one place) is rounded away from zero, as a reader
-// of the report expects, where printf would round it to even.
-std::string roundedDecimal(double value, int decimals) {
-    char buf[512];
-    constexpr int kGuard = 30;  // exact halves of values the engine prints show as 5 then zeros
-    int n = std::snprintf(buf, sizeof buf, "%.*f", decimals + kGuard, std::fabs(value));
-    if (n < 0 || n >= static_cast<int>(sizeof buf)) return {};
-    const std::string exact(buf, static_cast<size_t>(n));
-    const size_t point = exact.find('.');
-    const std::string tail = exact.substr(point + 1 + static_cast<size_t>(decimals));
-    if (tail[0] == '5' && tail.find_first_not_of('0', 1) == std::string::npos) {
-        std::string s = exact.substr(0, point + 1 + static_cast<size_t>(decimals));
-        if (decimals == 0) s.pop_back();
-        int i = static_cast<int>(s.size()) - 1;
-        for (; i >= 0; --i) {
-            if (s[i] == '.') continue;
-            if (s[i] == '9') {
-                s[i] = '0';
-            } else {
-                ++s[i];
-                break;
-            }
-        }
-        if (i < 0) s.insert(s.begin(), '1');
-        return value < 0 ? "-" + s : s;
+// The value with `decimals` places, rounded correctly from the exact binary value; a value
+// that lies exactly halfway (12.25 to one place) is rounded away from zero, as a reader of
+// the report expects, where printf would round to even.
+// Writes |value| with `decimals` places into buf (no sign); returns the length, or 0 when the
+// value is too large for the exact path.
+int roundedDecimal(double magnitude, int decimals, char* buf) {
+    if (decimals < 0 || decimals > 9 || !(magnitude < 1e18)) return 0;
+    // Exact: |value| = m x 2^e, so |value| x 10^d = m x 10^d x 2^e, rounded with integers.
+    int exponent = 0;
+    const double fraction = std::frexp(magnitude, &exponent);
+    const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));  // exact, 53 bits
+    const int e = exponent - 53;
+    unsigned __int128 scaled = m;
+    for (int i = 0; i < decimals; ++i) scaled *= 10;
+    unsigned __int128 q = 0;
+    if (e >= 0) {
+        q = scaled << e;  // |value| < 1e18 keeps this within 128 bits
+    } else if (-e < 127) {
+        const int k = -e;
+        q = scaled >> k;
+        const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << k) - 1);
+        if (rest >= (static_cast<unsigned __int128>(1) << (k - 1))) ++q;  // halves away from zero
     }
-    n = std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    if (n < 0 || n >= static_cast<int>(sizeof buf)) return {};
-    return std::string(buf, static_cast<size_t>(n));
+    char digits[48];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + static_cast<int>(q % 10));
+        q /= 10;
+    } while (q != 0);
+    while (n <= decimals) digits[n++] = '0';
+    int len = 0;
+    for (int i = n - 1; i >= 0; --i) {
+        buf[len++] = digits[i];
+        if (i == decimals && decimals > 0) buf[len++] = '.';
+    }
+    return len;
 }
+
+void stars(std::string& out, int width) { out.append(static_cast<size_t>(width > 0 ? width : 0), '*'); }
 
 }  // namespace
 
+void appendI(std::string& out, std::int64_t value, int width) {
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    const int len = static_cast<int>(end - buf);
+    if (ec != std::errc() || len > width) return stars(out, width);
+    out.append(static_cast<size_t>(width - len), ' ');
+    out.append(buf, static_cast<size_t>(len));
+}
+
+void appendF(std::string& out, double value, int width, int decimals) {
+    if (!std::isfinite(value)) return stars(out, width);
+    char buf[400];
+    int len = roundedDecimal(std::fabs(value), decimals, buf);
+    if (len == 0) {
+        // Very large values: the library's correctly rounded conversion.
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, decimals);
+        if (ec != std::errc()) return stars(out, width);
+        len = static_cast<int>(end - buf);
+    }
+    std::string_view digits(buf, static_cast<size_t>(len));
+    // A value that rounds to zero is written without a minus sign.
+    const bool negative = value < 0 && digits.find_first_not_of("0.") != std::string_view::npos;
+    // Where only that makes it fit, the leading zero of a value below 1 is dropped.
+    if (len + (negative ? 1 : 0) > width && digits.size() > 1 && digits[0] == '0' && digits[1] == '.')
+        digits.remove_prefix(1);
+    const int total = static_cast<int>(digits.size()) + (negative ? 1 : 0);
+    if (total > width) return stars(out, width);
+    out.append(static_cast<size_t>(width - total), ' ');
+    if (negative) out += '-';
+    out.append(digits);
+}
+
 std::string formatI(std::int64_t value, int width) {
-    std::string digits = std::to_string(value);
-    if (static_cast<int>(digits.size()) > width) return std::string(static_cast<size_t>(width), '*');
-    return std::string(static_cast<size_t>(width) - digits.size(), ' ') + digits;
+    std::string s;
+    appendI(s, value, width);
+    return s;
 }
 
 std::string formatF(double value, int width, int decimals) {
-    if (!std::isfinite(value)) return std::string(static_cast<size_t>(width), '*');
-    std::string s = roundedDecimal(value, decimals);
-    if (s.empty()) return std::string(static_cast<size_t>(width), '*');
-    if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
-    if (static_cast<int>(s.size()) > width) {
-        if (s.compare(0, 2, "0.") == 0) s.erase(0, 1);
-        else if (s.compare(0, 3, "-0.") == 0) s.erase(1, 1);
-    }
-    if (static_cast<int>(s.size()) > width) return std::string(static_cast<size_t>(width), '*');
-    return std::string(static_cast<size_t>(width) - s.size(), ' ') + s;
+    std::string s;
+    appendF(s, value, width, decimals);
+    return s;
 }
 
 Record& Record::padded(std::string_view bytes, int width) {

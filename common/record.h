@@ -18,13 +18,17 @@ std::string formatI(std::int64_t value, int width);
 // field of asterisks. A value that rounds to zero is written without a minus sign.
 std::string formatF(double value, int width, int decimals);
 
+// The same, appended to a record being built.
+void appendI(std::string& out, std::int64_t value, int width);
+void appendF(std::string& out, double value, int width, int decimals);
+
 // Builds one record field by field.
 class Record {
 public:
     Record& text(std::string_view bytes) { buf_ += bytes; return *this; }
     Record& blanks(int n) { buf_.append(static_cast<size_t>(n > 0 ? n : 0), ' '); return *this; }
-    Record& i(std::int64_t value, int width) { buf_ += formatI(value, width); return *this; }
-    Record& f(double value, int width, int decimals) { buf_ += formatF(value, width, decimals); return *this; }
+    Record& i(std::int64_t value, int width) { appendI(buf_, value, width); return *this; }
+    Record& f(double value, int width, int decimals) { appendF(buf_, value, width, decimals); return *this; }
     // Text padded with blanks (or cut) to exactly `width` bytes.
     Record& padded(std::string_view bytes, int width);
     const std::string& str() const { return buf_; }

@@ -2,6 +2,8 @@
 #include "engine/nc04.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdio>
 
 #include "engine/diagnostics.h"
@@ -94,8 +96,12 @@ bool saveWorkFile(const EngineState& s) {
     for (int k = 1; k <= n; ++k) {
         unsigned char bytes[kWorkRecordBytes] = {};
         const auto& words = s.work[static_cast<size_t>(k)].words();
-        for (size_t w = 0; w < words.size(); ++w)
-            for (int b = 0; b < 4; ++b) bytes[4 * w + static_cast<size_t>(b)] = static_cast<unsigned char>(words[w] >> (8 * b));
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(bytes, words.data(), sizeof(words));
+        } else {
+            for (size_t w = 0; w < words.size(); ++w)
+                for (int b = 0; b < 4; ++b) bytes[4 * w + static_cast<size_t>(b)] = static_cast<unsigned char>(words[w] >> (8 * b));
+        }
         ok = ok && std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
     }
     return std::fclose(f) == 0 && ok;
@@ -113,6 +119,12 @@ int NC04(EngineState& s) {
         }
         NC0400(s);
         NC0401(s);
+        // The work file holds the records of the job last calculated; it is written when the
+        // run ends (not after every job: nothing reads it meanwhile).
+        if (!saveWorkFile(s)) {
+            std::fprintf(stderr, "netcalc04: cannot write %sWORK.FIL\n", s.dir.c_str());
+            s.stop(ExitCode::Output);
+        }
         s.run.jobNumber = 1;
         s.run.jobBit = 1;
         while (true) {
@@ -125,10 +137,6 @@ int NC04(EngineState& s) {
                 NC0430(s);
                 if (reportAllowed(s.run)) NC0431(s);
                 s.say(" КОНЕЦ ЗАДАНИЯ");
-                if (!saveWorkFile(s)) {
-                    std::fprintf(stderr, "netcalc04: cannot write %sWORK.FIL\n", s.dir.c_str());
-                    s.stop(ExitCode::Output);
-                }
                 clearJobFlags(s.run);
             }
             if (!skipToNextJob(s)) break;
@@ -137,9 +145,14 @@ int NC04(EngineState& s) {
         }
     } catch (const FatalStop& stop) {
         s.out.close();
+        if (stop.code != ExitCode::Output) saveWorkFile(s);
         return static_cast<int>(stop.code);
     }
     s.out.close();
+    if (!saveWorkFile(s)) {
+        std::fprintf(stderr, "netcalc04: cannot write %sWORK.FIL\n", s.dir.c_str());
+        return static_cast<int>(ExitCode::Output);
+    }
     if (s.out.failed()) {
         std::fprintf(stderr, "netcalc04: writing %soutputg.DAT failed\n", s.dir.c_str());
         return static_cast<int>(ExitCode::Output);

@@ -541,7 +541,7 @@ void writeSelected(EngineState& s) {
     const Design& design = s.design;
     s.out.write("");
     s.say("   ВЫБРАННЫЕ ЗАЩИТЫ      IН      IР    IПР   IМАКС    IЭР    IУСТ    ЭТО LМАКС");
-    s.out.write(Record().text(cp1251(" N ЛИНИИ И АППАРАТ  :")).blanks(22).text("A").blanks(21).text(":  -   :  М  :"));
+    s.out.write(Record().text(cp1251(" N ЛИНИИ И АППАРАТ  :")).blanks(22).text("A").blanks(21).text(cp1251(":  -   :  М  :")));
 
     std::vector<TableLine> lines;
     for (int p = 2; p <= net.sectionCount && static_cast<int>(lines.size()) < kMaxLines; ++p) {

@@ -44,7 +44,9 @@ bool isInserted(const Network& net, int k) { return (protBits(net, k) & kInserte
 int parentSection(const Network& net, int p) { return net.dfsOrder(net.dfsParent(p)); }
 
 // Word 37: the distance to the end node in the low half, a motor result in the high half.
-std::uint32_t distanceM(const WorkRecord& r) { return static_cast<std::uint32_t>(r.integer(word::kDistance)) & 0xFFFFu; }
+std::uint32_t distanceM(const WorkRecord& r) {
+    return static_cast<std::uint32_t>(r.integer(word::kDistance)) & 0xFFFFu;
+}
 void setDistanceM(WorkRecord& r, std::uint32_t d) {
     const std::uint32_t high = static_cast<std::uint32_t>(r.integer(word::kDistance)) & 0xFFFF0000u;
     r.setInteger(word::kDistance, static_cast<std::int32_t>(high | (d & 0xFFFFu)));
@@ -142,7 +144,8 @@ void refreshBelow(EngineState& s, int at) {
     const int end = subtreeEnd(net, at);
     for (int u = at; u < end; ++u) {
         const int k = net.dfsOrder(u);
-        if (!isLineHead(net, u)) net.attr(k, Attr::ProtBits) = static_cast<std::int8_t>(protBits(net, k) & (kOnPath | kInserted));
+        if (!isLineHead(net, u))
+            net.attr(k, Attr::ProtBits) = static_cast<std::int8_t>(protBits(net, k) & (kOnPath | kInserted));
         WorkRecord& rec = s.record(k);
         if (hasPhaseWires(net, k)) rec.setReal(word::kShortCircuit1, singlePhaseFaultA(s, rec));
         if (u != at) rec.setInteger(word::kDevice, 0);
@@ -208,8 +211,9 @@ void shapePiece(EngineState& s, int piece, WorkRecord& end, const WorkRecord& pa
     interpolate(word::kPhaseR);
     interpolate(word::kLoopR);
     const Network& net = s.net;
-    rec.setReal(word::kLampLoss, parent.real(word::kLampLoss) + lightingLoss(s, piece, net.attr(piece, Attr::NeutralSection),
-                                                                              net.attr(piece, Attr::NeutralMark)));
+    const Real pieceLossPct =
+        lightingLoss(s, piece, net.attr(piece, Attr::NeutralSection), net.attr(piece, Attr::NeutralMark));
+    rec.setReal(word::kLampLoss, parent.real(word::kLampLoss) + pieceLossPct);
     setDistanceM(rec, distanceM(parent) + static_cast<std::uint32_t>(x));
     rec.setReal(word::kShortCircuit1, singlePhaseFaultA(s, rec));
     rec.setReal(word::kShortCircuit2, net.attr(piece, Attr::PhaseCount) > 1 ? twoPhaseFaultA(s, rec) : 0.0f);

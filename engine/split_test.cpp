@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,7 +32,9 @@ constexpr int kSpanM = 50;
 constexpr Real kRt = 0.0315f, kXt = 0.0647f, kZf = 0.779f;  // 100 kVA, star-star, ohm at 0.38 kV
 const Device kLineStart{3, 12};
 
-std::uint32_t distanceOf(const WorkRecord& r) { return static_cast<std::uint32_t>(r.integer(word::kDistance)) & 0xFFFFu; }
+std::uint32_t distanceOf(const WorkRecord& r) {
+    return static_cast<std::uint32_t>(r.integer(word::kDistance)) & 0xFFFFu;
+}
 
 // Directory table 9 (largest neutral by phase cross-section), the transformer and the span.
 void setJobData(EngineState& s) {
@@ -82,7 +85,8 @@ void prepare(EngineState& s) {
         r.setInteger(word::kDistance, static_cast<std::int32_t>(d));
         const int ph = net.attr(k, Attr::PhaseSection);
         r.setReal(word::kPhaseR, parent.real(word::kPhaseR) + testing::kR0[ph - 1] * net.sectionLength(k) * 0.001f);
-        for (int m = 0; m < 8; ++m) r.setReal(word::kLossFirst + m, static_cast<Real>(m + 1) * 0.001f * static_cast<Real>(d));
+        for (int m = 0; m < 8; ++m)
+            r.setReal(word::kLossFirst + m, static_cast<Real>(m + 1) * 0.001f * static_cast<Real>(d));
         const Real p33 = r.real(word::kLightP) + r.real(word::kOwnLightP);
         r.setReal(word::kLightS, p33);
         r.setReal(word::kLightCos, p33 != 0 ? 1.0f : 0.0f);
@@ -139,6 +143,7 @@ struct CutCase {
     double reachM;  // distance from the section's start at which the fault current is required
     int expectCutM;
 };
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class SplitAtReach : public ::testing::TestWithParam<CutCase> {};
 
@@ -233,6 +238,7 @@ struct MoveCase {
     double reachM;
     int pieceM;  // 0: merged back
 };
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 
 class SplitMovesTheCut : public ::testing::TestWithParam<MoveCase> {};
 
@@ -282,14 +288,14 @@ std::unique_ptr<EngineState> buildJob(const std::vector<SectionSpec>& sections) 
     auto s = designJob({});
     Network& net = s->net;
     int k = 1;
-    for (const SectionSpec& spec : sections) {
+    for (const SectionSpec& row : sections) {
         ++k;
-        net.startNode(k) = static_cast<std::int16_t>(spec.start);
-        net.endNode(k) = static_cast<std::int16_t>(spec.end);
-        net.sectionLength(k) = static_cast<std::int16_t>(spec.lengthM);
-        net.sectionMaxLoad(k) = spec.loadKva;
+        net.startNode(k) = static_cast<std::int16_t>(row.start);
+        net.endNode(k) = static_cast<std::int16_t>(row.end);
+        net.sectionLength(k) = static_cast<std::int16_t>(row.lengthM);
+        net.sectionMaxLoad(k) = row.loadKva;
         for (int m = 1; m <= 8; ++m) {
-            s->record(k).setReal(2 * m - 1, spec.loadKva);
+            s->record(k).setReal(2 * m - 1, row.loadKva);
             s->record(k).setReal(2 * m, 1.0f);
         }
     }
@@ -338,6 +344,7 @@ struct RaiseCase {
     int expectResult, expectCur;
     int expectRaisedFrom, expectRaisedTo;  // positions given the next neutral, 0 = none
 };
+void PrintTo(const RaiseCase& c, std::ostream* os) { *os << c.name; }
 
 class NeutralRaiseResult : public ::testing::TestWithParam<RaiseCase> {};
 
@@ -441,7 +448,8 @@ std::unique_ptr<EngineState> randomNetwork(std::mt19937& rng) {
         if (used) continue;
         std::uniform_int_distribution<size_t> from(0, nodes.size() - 1);
         const int start = nodes[from(rng)];
-        const int heads = static_cast<int>(std::count_if(sections.begin(), sections.end(), [](const SectionSpec& x) { return x.start == 1; }));
+        const auto heads =
+            std::count_if(sections.begin(), sections.end(), [](const SectionSpec& x) { return x.start == 1; });
         if (start == 1 && heads >= 4) continue;
         sections.push_back({start, end, length(rng), static_cast<Real>(1 + end % 30)});
         nodes.push_back(end);

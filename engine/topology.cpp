@@ -12,28 +12,35 @@ void NC0407(EngineState& s) {
     const int n = net.sectionCount;
 
     // 1. No node may be the end of two sections.
-    for (int a = 1; a <= n; ++a)
-        for (int b = a + 1; b <= n; ++b)
-            if (net.endNode(a) == net.endNode(b)) {
-                s.run.jobError(1) = 1;
-                return;
-            }
+    std::array<std::uint8_t, kMaxNode + 1> ends{};
+    for (int k = 1; k <= n; ++k) {
+        const int node = net.endNode(k);
+        if (node < 0 || node > kMaxNode || ends[static_cast<size_t>(node)]++ != 0) {
+            s.run.jobError(1) = 1;
+            return;
+        }
+    }
 
-    // 2. Depth-first listing from the transformer (node 0).
-    std::array<bool, kMaxSections + 1> listed{};
+    // 2. Depth-first listing from the transformer (node 0): at each node the first section not
+    //    yet listed that starts there, in input order. The sections starting at a node are
+    //    chained in index order, and each chain is taken from its front.
+    std::array<std::int16_t, kMaxNode + 1> firstFrom;
+    firstFrom.fill(0);
+    std::array<std::int16_t, kMaxSections + 1> nextFrom{};
+    for (int k = n; k >= 1; --k) {
+        const int node = net.startNode(k);
+        if (node < 0 || node > kMaxNode) continue;  // never reached: reported below
+        nextFrom[static_cast<size_t>(k)] = firstFrom[static_cast<size_t>(node)];
+        firstFrom[static_cast<size_t>(node)] = static_cast<std::int16_t>(k);
+    }
     std::array<bool, kMaxSections + 1> closed{};  // by position
     int count = 0;
     int current = 0;
     int p = 0;
     while (true) {
-        int next = 0;
-        for (int k = 1; k <= n; ++k)
-            if (!listed[static_cast<size_t>(k)] && net.startNode(k) == current) {
-                next = k;
-                break;
-            }
+        const int next = firstFrom[static_cast<size_t>(current)];
         if (next != 0) {
-            listed[static_cast<size_t>(next)] = true;
+            firstFrom[static_cast<size_t>(current)] = nextFrom[static_cast<size_t>(next)];
             net.dfsOrder(++count) = static_cast<std::int16_t>(next);
             closed[static_cast<size_t>(count)] = false;
             current = net.endNode(next);
