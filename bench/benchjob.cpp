@@ -18,54 +18,23 @@
 #include <string>
 #include <vector>
 
+#include "common/codepage.h"
+#include "engine/generated_job.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// One job: 16 lines; each line a trunk with a side branch; 159 sections in all.
-std::string generatedJob(int number) {
-    std::string job = "ПОСЕЛОК " + std::to_string(number) + "\nСГЕНЕРИРОВАННОЕ ЗАДАНИЕ\n";
-    job += "1,0,1,0,0,1,1,-10,0,\n";
-    job += "1,1,1,1,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,4,1,8.0,6.0,\n";
-    job += "1,40,0,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n";  // devices chosen by current
-    int node = 2;
-    int sections = 0;
-    for (int line = 1; line <= 16 && sections < 159; ++line) {
-        const int count = line <= 15 ? 10 : 9;
-        int prev = 1;
-        int branchFrom = 0;
-        for (int i = 0; i < count && sections < 159; ++i) {
-            const int from = (i == 7 && branchFrom) ? branchFrom : prev;  // the last sections branch off
-            const int to = node++;
-            if (i == 4) branchFrom = to;
-            const bool motor = (line % 4 == 0) && i == 3;
-            const int code = motor ? 219 : 347;
-            const int count_ = motor ? 1 : 2 + (i + line) % 5;
-            char buf[160];
-            std::snprintf(buf, sizeof buf, "%d,%d,%d,%d,%d,0.0,0,%d,,%s,0,0,0,0,0,0,0,0,0,0,\n", from, to,
-                          40 + 10 * ((i + line) % 5), code, count_, i == 4 ? 1 : 0, motor ? "28,180" : "0,0");
-            job += buf;
-            prev = to;
-            ++sections;
-        }
+// The job file in the engine's code page, CR LF line ends.
+std::string jobFile(int jobs) {
+    std::string text;
+    for (int j = 1; j <= jobs; ++j) text += q04::engine::generatedJob(j) + (j < jobs ? "*\n" : "");
+    std::string crlf;
+    for (const char c : text) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
     }
-    return job + "\n";
-}
-
-std::string toCp1251(const std::string& utf8) {
-    // The generated texts are ASCII but for two fixed Cyrillic words; convert with iconv.
-    const fs::path tmp = fs::temp_directory_path() / "benchjob-utf8.txt";
-    std::ofstream(tmp) << utf8;
-    std::string cmd = "iconv -f UTF-8 -t CP1251 '" + tmp.string() + "' | sed 's/$/\\r/'";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[65536];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    fs::remove(tmp);
-    return out;
+    return q04::cp1251(crlf);
 }
 
 struct Sample {
@@ -142,9 +111,7 @@ int main(int argc, char** argv) {
         int reps;
     } cases[] = {{"1 job of 159 sections", 1, reps}, {"1000 jobs of 159 sections", 1000, std::max(1, reps / 7)}};
     for (const auto& c : cases) {
-        std::string text;
-        for (int j = 1; j <= c.jobs; ++j) text += generatedJob(j) + (j < c.jobs ? "*\n" : "");
-        std::ofstream(dir / "untitled1.txt", std::ios::binary) << toCp1251(text);
+        std::ofstream(dir / "untitled1.txt", std::ios::binary) << jobFile(c.jobs);
         std::vector<Sample> run, read;
         for (int r = 0; r < c.reps; ++r) {
             run.push_back(runOnce({engine}, dir));

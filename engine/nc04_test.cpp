@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "common/textfile.h"
+#include "engine/generated_job.h"
 #include "engine/test_support.h"
 
 namespace q04::engine {
@@ -97,6 +98,42 @@ TEST(JobLoop, MissingAnswersFile) {
     EXPECT_EQ(NC04(s), static_cast<int>(ExitCode::AnswersFile));
 }
 
+// Every text of the engine is written in code page 1251: a UTF-8 text that slipped through
+// unconverted would show as a byte 0xD0/0xD1 followed by one of 0x80..0xBF.
+bool hasUnconvertedText(const std::string& bytes) {
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        if ((a == 0xD0 || a == 0xD1) && b >= 0x80 && b <= 0xBF) return true;
+    }
+    return false;
+}
+
+TEST(JobLoop, MaximumSizeJobsRunThroughEveryStep) {
+    // Two generated jobs of 159 sections each: the second must not see the first's design.
+    WorkDir dir;
+    dir.writeText("inputg.DAT", kAnswers);
+    dir.writeText("untitled1.txt", generatedJob(1) + "*\n" + generatedJob(2));
+    auto s = testing::makeState(dir);
+    ASSERT_EQ(NC04(*s), 0);
+    const auto out = dir.outputLines();
+    EXPECT_EQ(count(out, " КОНЕЦ ЗАДАНИЯ"), 2);
+    EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const std::string& l) { return l.rfind("1ПОСЕЛОК", 0) == 0; }), 2);
+    const auto bytes = readFileBytes(dir.path() + "outputg.DAT");
+    ASSERT_TRUE(bytes);
+    EXPECT_FALSE(hasUnconvertedText(*bytes));
+    // The two identical networks give identical reports up to the print-set record (job 1
+    // alone gets the extended blocks).
+    const auto first = std::find(out.begin(), out.end(), " КОНЕЦ ЗАДАНИЯ");
+    const auto report1 = std::find(out.begin(), first, "СЕЗОННЫЕ НАГРУЗКИ,КВА");
+    const auto report2 = std::find(first, out.end(), "СЕЗОННЫЕ НАГРУЗКИ,КВА");
+    ASSERT_NE(report1, first);
+    ASSERT_LT(report2 + 2, out.end());
+    const auto length = out.end() - 2 - report2;  // up to the print-set record of job 2
+    ASSERT_LE(length, first - report1);
+    EXPECT_TRUE(std::equal(report2, out.end() - 2, report1));
+    EXPECT_EQ(out[static_cast<size_t>(out.end() - 2 - out.begin())], "       1           2");
+}
+
 // The real program, started the way the editor starts it: in the work directory, without
 // arguments and without a console.
 TEST(Netcalc04, RunsTheBundledSample) {
@@ -112,6 +149,7 @@ TEST(Netcalc04, RunsTheBundledSample) {
     const auto out = dir.outputLines();
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back(), " КОНЕЦ ЗАДАНИЯ");
+    EXPECT_FALSE(hasUnconvertedText(*readFileBytes(dir.path() + "outputg.DAT")));
 }
 
 }  // namespace

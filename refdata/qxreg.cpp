@@ -171,13 +171,13 @@ void TFileResList::RemoveAll() const {
     for (const auto& item : items_) item.Remove();
 }
 
-TMainReg::TMainReg()
-    : exeDir_(programDir()),
-      workDir_(tempDir()),
-      formsDir_(exeDir_ + "Forms/"),
-      jobPath_(workDir_ + "untitled1.txt"),
-      outputPath_(workDir_ + "outputg.DAT"),
-      enginePath_(workDir_ + kEngineFileName) {
+TMainReg::TMainReg() : exeDir_(programDir()), formsDir_(exeDir_ + "Forms/") { SetWorkDir(tempDir()); }
+
+void TMainReg::SetWorkDir(const std::string& dir) {
+    workDir_ = withSeparator(dir);
+    jobPath_ = workDir_ + "untitled1.txt";
+    outputPath_ = workDir_ + "outputg.DAT";
+    enginePath_ = workDir_ + kEngineFileName;
     FillLists();
 }
 

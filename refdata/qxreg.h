@@ -117,6 +117,11 @@ public:
     // Refills Zones, Schemes, CatalogueFiles and EngineFiles from the built-in tables.
     void FillLists();
 
+    // Moves the work directory to `dir` (file system encoding; a final "/" is added when
+    // missing): JobPath, OutputPath, EnginePath and the paths of both file lists follow it.
+    // For a private directory per run instead of the shared temporary directory.
+    void SetWorkDir(const std::string& dir);
+
     // Every directory ends with "/" and every path is its directory immediately followed by
     // the file name.
     const std::string& ExeDir() const { return exeDir_; }    // directory of the program file

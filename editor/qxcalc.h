@@ -1,0 +1,99 @@
+// The calculation command (ActCalc) without its windows: checks the project, writes it as the
+// engine's job "untitled1.txt", runs netcalc04 in the work directory and reads back "outputg.DAT".
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editor/qxdata.h"
+
+namespace q04::refdata {
+class TMainReg;
+}
+
+namespace q04::editor {
+
+// The first failed consistency check of the project, in the order the command makes them, as
+// the Windows-1251 text shown to the user; nothing when the project may be calculated.
+//   no line; a line without sections; no allowed cross-section in WMark; a line whose first
+//   section does not start at node 1 (the busbar); NegProfitF < NegProfitL.
+std::optional<std::string> CheckProject(const TQuorv04_Project& project);
+
+// The two object-name lines of the job (each read as 78 characters by the engine): the name
+// with control characters as blanks, broken at the last blank that keeps the first line within
+// 78 characters (or cut at 78 when there is none); the second line is cut at 78.
+std::pair<std::string, std::string> JobNameLines(const std::string& name);
+
+// The whole job file for a checked project: Windows-1251, every line ending in CR LF, every
+// value followed by a comma; table 4 ends with a line of one blank.
+//   Node numbers are written as entered: the user numbers the nodes of the whole network, node 1
+//   being the busbar (the engine reports a closed or broken network). Table 2 value 22 (the
+//   construction-cost region, which the costs do not depend on) is 1. Table 3 value 6 + c is the
+//   production mark of the c-th section that starts at node 1, taken from the ZachMask bit of
+//   the number of the line it belongs to (0 for a number outside 1..16). Table 4 value 7 is 2
+//   with bSection, otherwise 0. The given wires (values 15..21) are written when the phase
+//   wire has a nominal cross-section and 1..3 phases; the neutral and lighting wires then when
+//   theirs is nominal; all three carry the phase wire's mark number (for a cable its type code).
+//   bPassage, bChangeWires, bExistentWires and Montage feed nothing.
+std::string JobText(const TQuorv04_Project& project);
+
+// Where the command works, in the file system's encoding (TMainReg's paths).
+struct TCalcSetup {
+    std::string WorkDir;     // the engine's working directory
+    std::string JobPath;     // written before the run
+    std::string OutputPath;  // removed before the run, read after it
+    std::string EnginePath;  // the engine program
+    // The engine files were written to WorkDir (EngineFiles.ExtractAll succeeded); without
+    // them nothing is written and nothing started.
+    bool EngineFilesOnDisk = false;
+    // The engine is killed and the run reported as failed after this long. Generous: a full
+    // job of 159 sections ends within a second or two.
+    std::chrono::milliseconds Timeout{std::chrono::minutes(2)};
+    // Called about every 100 ms while the engine runs, e.g. to keep a wait window painted.
+    std::function<void()> WhileWaiting;
+};
+
+// The setup of the registry's work directory.
+TCalcSetup CalcSetupOf(const refdata::TMainReg& reg, bool engineFilesOnDisk);
+
+enum class TCalcOutcome {
+    Finished,          // the engine ended normally (exit status 0); Output holds what it wrote
+    CheckFailed,       // a check failed; nothing written
+    EngineNotReady,    // the engine files are not on disk; nothing written, nothing started
+    JobNotWritten,     // the job file could not be written
+    EngineNotStarted,  // the engine program could not be started
+    EngineTimedOut,    // the engine did not end within Timeout and was killed
+    EngineCrashed,     // the engine ended abnormally
+    EngineFailed,      // the engine ended with a non-zero status (its message is in Output)
+    OutputUnreadable,  // the engine ended normally but left no readable output
+};
+
+// What the window presents after the command.
+struct TCalcResult {
+    TCalcOutcome Outcome = TCalcOutcome::CheckFailed;
+    // Why the command stopped, Windows-1251: the check's text, "Не открывается файл " + path,
+    // or what happened to the engine; empty when Finished.
+    std::string Message;
+    int ExitCode = -1;   // the engine's exit status when it ended by itself
+    std::string Output;  // the text of OutputPath, Windows-1251, whenever the engine ended by itself
+    std::string EngineConsole;  // what the engine wrote to its console (stdout and stderr)
+    // Diagnostics found in Output: the closed-or-broken-network text, and the positions in
+    // EngineDiagnosticKeys of the other texts present, ascending.
+    bool NetworkBroken = false;
+    std::vector<int> Diagnostics;
+
+    bool EndedNormally() const { return Outcome == TCalcOutcome::Finished; }
+};
+
+// The engine's diagnostics present in an output text (NetworkBroken and Diagnostics).
+void FindDiagnostics(TCalcResult& result);
+
+// The command: check, write the job (QSaveFile), remove the old output, run the engine in
+// WorkDir without arguments and with standard input closed, wait for it, read the output.
+TCalcResult RunCalculation(const TQuorv04_Project& project, const TCalcSetup& setup);
+
+}  // namespace q04::editor
