@@ -72,6 +72,17 @@ inline std::unique_ptr<EngineState> designJob(std::initializer_list<SectionSpec>
     return s;
 }
 
+// A star-star transformer at power index 3: R1 = 0.0315, X1 = 0.0647, Zf = 0.779 ohm.
+inline void setTransformer(EngineState& s) {
+    s.job.header(5) = 0;
+    s.job.transformerStandard = 1;
+    s.job.transformerIndex = 3;
+    auto& z = s.dir1.transformerZ(1);
+    z(1, 3) = 0.0315f;
+    z(2, 3) = 0.0647f;
+    z(3, 3) = 0.779f;
+}
+
 // Section index of the section ending at `node`.
 inline int sectionTo(const EngineState& s, int node) {
     for (int k = 1; k <= s.net.sectionCount; ++k)

@@ -21,6 +21,11 @@ bool hasBit(const Network& net, int k, int bit) {
 
 std::string standardName(int standard) { return standard == 2 ? "401-41  " : "12022-76"; }
 
+int transformerPowerKva(const EngineState& s) {
+    const int g = s.job.transformerStandard, i = s.job.transformerIndex;
+    return g >= 1 && g <= 2 && i >= 1 && i <= kMaxPowers1 ? s.dir1.transformerPower(g, i) : 0;
+}
+
 bool reportAllowed(const RunState& run) {
     for (const int i : {1, 2, 3, 4, 5, 7, 10, 16})
         if (run.jobError(i) != 0) return false;
@@ -32,10 +37,7 @@ void NC0430(EngineState& s) {
     const JobInput& job = s.job;
     auto T = [](std::string_view utf8) { return cp1251(utf8); };
     auto set = [&](int i) { return s.run.jobError(i) != 0; };
-    auto power = [&]() -> int {
-        const int g = job.transformerStandard, i = job.transformerIndex;
-        return g >= 1 && g <= 2 && i >= 1 && i <= kMaxPowers1 ? s.dir1.transformerPower(g, i) : 0;
-    };
+    auto power = [&] { return transformerPowerKva(s); };
     // Sections of the tree in depth-first order, line heads or the others, with a defect bit.
     auto forSections = [&](int bit, bool heads, bool others, auto&& write) {
         for (int p = 2; p <= net.sectionCount; ++p) {

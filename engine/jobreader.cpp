@@ -88,6 +88,14 @@ private:
     void echoTable4Line();
 
     void reportError(int table, const LineError& e, std::string_view line);
+    // The job file ends inside a job's name or tables 1-3: the run ends.
+    [[noreturn]] void stopIncomplete() {
+        s_.out.write(Record()
+                         .text(cp1251(" НАБОР ИСХОДНЫХ ДАННЫХ В ЗАДАНИИ"))
+                         .i(s_.run.jobNumber, 3)
+                         .text(cp1251(" НЕПОЛНЫЙ")));
+        s_.stop(ExitCode::JobFile);
+    }
     void dropJob(std::string_view why);
     void tableHeader(int table) {
         s_.out.write("");
@@ -151,11 +159,7 @@ bool JobReader::readSingleLineTable(int table, Check check) {
     tableHeader(table);
     const std::string* fileLine = src_.fromFile();
     if (!fileLine) {
-        s_.out.write(Record()
-                         .text(cp1251(" НАБОР ИСХОДНЫХ ДАННЫХ В ЗАДАНИИ"))
-                         .i(s_.run.jobNumber, 3)
-                         .text(cp1251(" НЕПОЛНЫЙ")));
-        s_.stop(ExitCode::JobFile);
+        stopIncomplete();
     }
     std::string line = fileLine->substr(0, std::min(fileLine->size(), kLineUsed));
     while (true) {
@@ -575,11 +579,7 @@ void JobReader::read() {
     const std::string* name1 = s_.jobFile.next();
     const std::string* name2 = name1 ? s_.jobFile.next() : nullptr;
     if (!name2) {
-        s_.out.write(Record()
-                         .text(cp1251(" НАБОР ИСХОДНЫХ ДАННЫХ В ЗАДАНИИ"))
-                         .i(s_.run.jobNumber, 3)
-                         .text(cp1251(" НЕПОЛНЫЙ")));
-        s_.stop(ExitCode::JobFile);
+        stopIncomplete();
     }
     s_.job.nameLine1 = padTo(*name1, kNameWidth);
     s_.job.nameLine2 = padTo(*name2, kNameWidth);

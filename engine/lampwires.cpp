@@ -89,19 +89,9 @@ void LampWires::correctLine(int head, int last) {
     const Real limit = s_.job.allowedLossLighting;
     // Every round closes one branch end; the bound only guards against broken data.
     for (int round = 0; round <= kMaxSections; ++round) {
-        Real worst = limit;
-        int end = 0;
-        for (int t = head; t <= last; ++t) {
-            const int k = net_.dfsOrder(t);
-            if (net_.attr(k, Attr::ChangePoint) != -1 || (protBits(net_, k) & kEndDone) != 0) continue;
-            if (loss_(k) <= limit)
-                setProtBit(net_, k, kEndDone);
-            else if (loss_(k) > worst) {
-                worst = loss_(k);
-                end = t;
-            }
-        }
+        const int end = worstOpenBranchEnd(net_, head, last, limit, [&](int k) { return loss_(k); });
         if (end == 0) return;
+        Real worst = loss_(net_.dfsOrder(end));
         markPath(net_, end, head, kOnPath, true);
         // Level by level, each level from the line head towards the branch end.
         for (int j = std::max(smin_, 1); j <= n_ && worst > limit; ++j) {

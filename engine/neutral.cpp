@@ -96,19 +96,9 @@ void correctLine(EngineState& s, Arr1<Real, kMaxSections>& loss, int head, int l
     const int n = sizeCount(s);
     // Every round closes one branch end; the bound only guards against broken data.
     for (int round = 0; round <= kMaxSections; ++round) {
-        Real worst = limit;
-        int end = 0;
-        for (int t = head; t <= last; ++t) {
-            const int k = net.dfsOrder(t);
-            if (net.attr(k, Attr::ChangePoint) != -1 || (protBits(net, k) & kEndDone) != 0) continue;
-            if (loss(k) <= limit)
-                setProtBit(net, k, kEndDone);
-            else if (loss(k) > worst) {
-                worst = loss(k);
-                end = t;
-            }
-        }
+        const int end = worstOpenBranchEnd(net, head, last, limit, [&](int k) { return loss(k); });
         if (end == 0) return;
+        Real worst = loss(net.dfsOrder(end));
         markPath(net, end, head, kOnPath, true);
         // Level by level: every neutral of the path below j becomes j, from the line head out.
         for (int j = 2; j <= n && worst > limit; ++j) {

@@ -484,10 +484,8 @@ void blank(std::string& line, int firstCol, int lastCol) {
 
 void writeTableHeader(EngineState& s) {
     const JobInput& job = s.job;
-    const int standard = job.transformerStandard, index = job.transformerIndex;
-    const int powerKva = standard >= 1 && standard <= 2 && index >= 1 && index <= kMaxPowers1
-                             ? s.dir1.transformerPower(standard, index)
-                             : 0;
+    const int standard = job.transformerStandard;
+    const int powerKva = transformerPowerKva(s);
     for (int i = 0; i < 3; ++i) s.out.write("");
     s.out.write(Record()
                     .blanks(21)

@@ -49,16 +49,6 @@ void setDirectory(EngineState& s) {
     s.dir1.deviceName(3) = cp1251("А3716");
 }
 
-// A 100 kVA star-star transformer: R1 = 0.0315, X1 = 0.0647, Zf = 0.779 ohm.
-void setTransformer(EngineState& s) {
-    s.job.header(5) = 0;
-    s.job.transformerStandard = 1;
-    s.job.transformerIndex = 3;
-    auto& z = s.dir1.transformerZ(1);
-    z(1, 3) = 0.0315f;
-    z(2, 3) = 0.0647f;
-    z(3, 3) = 0.779f;
-}
 
 // What the protection currents step leaves on a three-phase section.
 struct Hung {
@@ -198,7 +188,7 @@ std::unique_ptr<EngineState> fullModel(Real momentA, Real momentB) {
     s->dir1.dirConst(6) = 10;
     s->dir1.wireR0(1, 1) = 1.91f;
     s->job.wireChoice(1) = 1;
-    setTransformer(*s);
+    testing::setTransformer(*s);
     prepare(*s, 2);
     hang(*s, {2, 100, 800, 1000, 60, 70, 10, 6000});
     hang(*s, {3, 500, 250, 200, 20, 30, 5, momentA});

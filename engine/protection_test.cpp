@@ -20,16 +20,6 @@ void expectClose(double expected, Real actual, const char* what) {
     EXPECT_NEAR(actual, expected, kRel * expected) << what;
 }
 
-// A 100 kVA star-star transformer: R1 = 0.0315, X1 = 0.0647, Zf = 0.779 ohm.
-void setTransformer(EngineState& s) {
-    s.job.header(5) = 0;
-    s.job.transformerStandard = 1;
-    s.job.transformerIndex = 3;
-    auto& z = s.dir1.transformerZ(1);
-    z(1, 3) = 0.0315f;
-    z(2, 3) = 0.0647f;
-    z(3, 3) = 0.779f;
-}
 
 // What the wire steps and the motor check leave on a section.
 struct Hung {
@@ -51,7 +41,7 @@ TEST(ProtectionCurrents, ShortCircuitsAlongALine) {
     // 1-2: 100 m, 40 kVA, 50/35 mm2; 2-3: 200 m, 20 kVA, 35/25 mm2; 2-4: 50 m, 2 kVA on one
     // phase, 16/16 mm2; 2-5: 50 m without load, holding values of an earlier pass.
     auto s = designJob({{1, 2, 100, 40}, {2, 3, 200, 20}, {2, 4, 50, 2}, {2, 5, 50, 0}});
-    setTransformer(*s);
+    testing::setTransformer(*s);
     hang(*s, {2, 3, 4, 3, 100, 0.0641f});
     hang(*s, {3, 3, 3, 2, 300 | (17 << 16), 0.2377f});  // the high half names a motor's node
     hang(*s, {4, 1, 1, 1, 150, 0.1596f});
@@ -113,7 +103,7 @@ TEST(ProtectionCurrents, MotorsOfTheSubtree) {
     };
     auto s = designJob({{1, 2, 100, 30}, {2, 3, 100, 10}, {1, 4, 100, 30}, {4, 5, 100, 10},
                         {1, 6, 100, 30}, {6, 7, 100, 10}, {1, 8, 100, 30}, {8, 9, 100, 10}});
-    setTransformer(*s);
+    testing::setTransformer(*s);
     for (int c = 0; c < 4; ++c) {
         const int headNode = 2 + 2 * c;
         hang(*s, {headNode, 3, 4, 4, 100, 0.064f});

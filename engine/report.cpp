@@ -188,8 +188,6 @@ void Report::write() {
     s_.out.write("1" + job.nameLine1);
     s_.out.write(" " + job.nameLine2);
     s_.out.write("");
-    const int g = job.transformerStandard, i = job.transformerIndex;
-    const int power = g >= 1 && g <= 2 && i >= 1 && i <= kMaxPowers1 ? s_.dir1.transformerPower(g, i) : 0;
     s_.out.write(Record()
                      .blanks(10)
                      .text(cp1251("ТП N"))
@@ -198,9 +196,9 @@ void Report::write() {
                      .text(cp1251("МОЩНОСТЬ"))
                      .i(job.header(3), 2)
                      .text("*")
-                     .i(power, 4)
+                     .i(transformerPowerKva(s_), 4)
                      .text(cp1251(" КВА  ГОСТ "))
-                     .text(standardName(g)));
+                     .text(standardName(job.transformerStandard)));
     s_.out.write("");
     block1();
     block2();

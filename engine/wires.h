@@ -80,4 +80,25 @@ inline void clearProtBit(Network& net, int k, int bit) {
 // its ancestor at position `head`.
 void markPath(Network& net, int from, int head, int bit, bool on);
 
+// Among the branch ends at positions head..last not yet done (bit 1 of ProtBits), marks those
+// whose loss is within `limit` as done and returns the position of the worst one above it
+// (the first on ties); 0 when none is left. `loss(k)` gives the loss of section k.
+template <typename Loss>
+int worstOpenBranchEnd(Network& net, int head, int last, Real limit, Loss&& loss) {
+    constexpr int kEndDone = 1;
+    Real worst = limit;
+    int end = 0;
+    for (int t = head; t <= last; ++t) {
+        const int k = net.dfsOrder(t);
+        if (net.attr(k, Attr::ChangePoint) != -1 || (protBits(net, k) & kEndDone) != 0) continue;
+        if (loss(k) <= limit) {
+            setProtBit(net, k, kEndDone);
+        } else if (loss(k) > worst) {
+            worst = loss(k);
+            end = t;
+        }
+    }
+    return end;
+}
+
 }  // namespace q04::engine

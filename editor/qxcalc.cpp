@@ -1,0 +1,330 @@
+#include "editor/qxcalc.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <charconv>
+
+#include "common/codepage.h"
+#include "refdata/qxreg.h"
+#include "refdata/qxwiresdata.h"
+
+namespace q04::editor {
+namespace {
+
+constexpr std::size_t kNameLineChars = 78;  // the engine reads each name line as 78 characters
+constexpr int kBusbarNode = 1;
+constexpr int kProductionMarks = 16;  // table 3 values 7..22, one per outgoing line
+constexpr int kCostRegion = 1;        // table 2 value 22; the costs do not depend on it
+constexpr int kThickWiresRule = 2;    // table 4 value 7: phase and neutral of at least 35 mm2
+constexpr auto kWaitStep = std::chrono::milliseconds(100);
+constexpr int kKillWaitMs = 5000;
+const char* const kLineEnd = "\r\n";
+
+QString fromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// Text the program composes for a message, in Windows-1251; a character the code page cannot
+// hold (a path may have one) becomes "?".
+std::string toMessage(const QString& text) {
+    std::string out;
+    for (const char32_t c : text.toUcs4()) {
+        const std::optional<std::string> one = encode(QString::fromUcs4(&c, 1).toStdString(), CodePage::Cp1251);
+        out += one ? *one : std::string("?");
+    }
+    return out;
+}
+
+std::string nativePath(const std::string& path) { return toMessage(QDir::toNativeSeparators(fromPath(path))); }
+
+// ---- job lines: every value followed by a comma -----------------------------------------------
+
+void putInt(std::string& line, int value) {
+    line += std::to_string(value);
+    line += ',';
+}
+
+void putFlag(std::string& line, bool set) { line += set ? "1," : "0,"; }
+
+// "%1.1f", with "+" in front when `plus`.
+void putReal(std::string& line, float value, bool plus) {
+    if (plus) line += '+';
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, double{value}, std::chars_format::fixed, 1);
+    line.append(buffer, result.ptr);
+    line += ',';
+}
+
+void putMotor(std::string& line, const TUserKnot& user) {
+    for (const int value : {user.WorkCurrent, user.InitCurrent, user.PowerFactor, user.InitLegVoltage,
+                            user.WorkLegVoltage})
+        putInt(line, user.bED ? value : 0);
+}
+
+std::string table1(const TQuorv04_Project& p) {
+    std::string line;
+    putInt(line, p.NumbTP);
+    putInt(line, p.bNewBuild ? 0 : 1);
+    putInt(line, p.TransNumb);
+    putInt(line, p.FixPower);
+    putInt(line, p.WireSplice == 0 ? 0 : 1);
+    putInt(line, p.TypeLoading);
+    putInt(line, p.Zone);
+    putInt(line, p.MidTemp);
+    putInt(line, p.bPhase);
+    return line;
+}
+
+std::string table2(const TQuorv04_Project& p) {
+    std::string line;
+    for (const TProfileWires& mark : p.WMark) putInt(line, mark.MarkCode);
+    for (const TProfileWires& mark : p.WMark) putFlag(line, !mark.Allowed);
+    putInt(line, p.MaxNumbProfile);
+    putInt(line, kCostRegion);
+    putReal(line, p.NegProfitF, /*plus=*/false);
+    putReal(line, p.NegProfitL, /*plus=*/false);
+    return line;
+}
+
+// The engine numbers outgoing lines by the sections that start at the busbar, in job order.
+std::string table3(const TQuorv04_Project& p) {
+    std::string line;
+    putInt(line, p.TypeZach);
+    putInt(line, p.Span);
+    putInt(line, p.MinZone);
+    putFlag(line, !p.bIncSection);
+    putFlag(line, !p.bReplDevice);
+    putFlag(line, !p.bSelStandard);
+    int marks = 0;
+    for (const TParcelList& l : p.Lines) {
+        const bool production = l.Numb >= 1 && l.Numb <= kMaskLines && !p.IsLineMaskSet(l.Numb);
+        for (const TParcel& s : l.Parcels) {
+            if (s.Beg != kBusbarNode || marks == kProductionMarks) continue;
+            putFlag(line, production);
+            ++marks;
+        }
+    }
+    for (; marks < kProductionMarks; ++marks) putFlag(line, false);
+    return line;
+}
+
+// Mark number and cross-section number of a given wire, or nothing when it has no nominal
+// cross-section.
+std::optional<std::pair<int, int>> givenWire(const TParcel& s, SectionWire wire) {
+    const int position = refdata::IndexOfSection(s.Wires[wire].Section);
+    if (position < 0) return std::nullopt;
+    return std::pair{s.Wires[PhaseWire].MarkCode, position + 1};
+}
+
+void putGivenWires(std::string& line, const TParcel& s) {
+    const auto phase = givenWire(s, PhaseWire);
+    if (!phase || s.PhaseNumb < 1 || s.PhaseNumb > 3) {
+        for (int i = 0; i < 7; ++i) putInt(line, 0);
+        return;
+    }
+    putInt(line, s.PhaseNumb);
+    for (const SectionWire wire : {PhaseWire, NeutralWire, LampWire}) {
+        const auto given = givenWire(s, wire);
+        putInt(line, given ? given->first : 0);
+        putInt(line, given ? given->second : 0);
+    }
+}
+
+std::string sectionLine(const TParcel& s) {
+    const TUserKnot& user = s.Users[0];
+    std::string line;
+    putInt(line, s.Beg);
+    putInt(line, s.End);
+    putInt(line, s.Length);
+    putInt(line, user.code);
+    putInt(line, user.numb);
+    putReal(line, user.FixPower, user.bSpecific);
+    putInt(line, s.bSection ? kThickWiresRule : 0);
+    putFlag(line, s.bChangeMarks);
+    if (!s.bIncLamp) line += '+';
+    putInt(line, s.LighDemand);
+    putMotor(line, user);
+    putGivenWires(line, s);
+    return line;
+}
+
+std::string extraConsumerLine(const TUserKnot& user) {
+    std::string line = "0,0,0,";
+    putInt(line, user.code);
+    putInt(line, user.numb);
+    putReal(line, user.FixPower, user.bSpecific);
+    line += "0,0,0,";
+    putMotor(line, user);
+    line += "0,0,0,0,0,0,0,";
+    return line;
+}
+
+// ---- the steps of the command -----------------------------------------------------------------
+
+bool writeJob(const std::string& text, const std::string& jobPath, std::string* message) {
+    const QString path = fromPath(jobPath);
+    // QSaveFile writes through a symbolic link to its target; a link at the job's place is
+    // removed instead, so the job lands in the work directory and nowhere else.
+    if (QFileInfo(path).isSymLink()) QFile::remove(path);
+    QSaveFile file(path);
+    const auto size = static_cast<qint64>(text.size());
+    if (file.open(QIODevice::WriteOnly) && file.write(text.data(), size) == size && file.commit()) return true;
+    *message = cp1251("Не открывается файл ") + nativePath(jobPath);
+    return false;
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    QFile file(fromPath(path));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes.toStdString();
+}
+
+void failWith(TCalcResult& result, TCalcOutcome outcome, const QString& message) {
+    result.Outcome = outcome;
+    result.Message = toMessage(message);
+}
+
+// Runs the engine and waits for it; fills Outcome (for a failure), ExitCode and EngineConsole.
+bool runEngine(const TCalcSetup& setup, TCalcResult& result) {
+    QProcess engine;
+    engine.setProgram(fromPath(setup.EnginePath));
+    engine.setWorkingDirectory(fromPath(setup.WorkDir));
+    engine.setStandardInputFile(QProcess::nullDevice());  // corrections never wait for a console
+    engine.setProcessChannelMode(QProcess::MergedChannels);
+    engine.start(QIODevice::ReadOnly);
+    if (!engine.waitForStarted()) {
+        failWith(result, TCalcOutcome::EngineNotStarted,
+                 QString::fromUtf8("Не запускается расчётная программа %1: %2")
+                     .arg(QDir::toNativeSeparators(engine.program()), engine.errorString()));
+        return false;
+    }
+    const QDeadlineTimer deadline(setup.Timeout);
+    while (engine.state() != QProcess::NotRunning) {
+        if (deadline.hasExpired()) {
+            engine.kill();
+            engine.waitForFinished(kKillWaitMs);
+            failWith(result, TCalcOutcome::EngineTimedOut,
+                     QString::fromUtf8("Расчётная программа не закончила работу за %1 с и остановлена")
+                         .arg(std::chrono::duration<double>(setup.Timeout).count()));
+            return false;
+        }
+        const auto step = std::min<qint64>(kWaitStep.count(), deadline.remainingTime());
+        if (!engine.waitForFinished(static_cast<int>(step)) && setup.WhileWaiting) setup.WhileWaiting();
+    }
+    result.EngineConsole = engine.readAll().toStdString();
+    if (engine.exitStatus() == QProcess::CrashExit) {
+        failWith(result, TCalcOutcome::EngineCrashed, QString::fromUtf8("Расчётная программа завершилась аварийно"));
+        return false;
+    }
+    result.ExitCode = engine.exitCode();
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> CheckProject(const TQuorv04_Project& p) {
+    if (p.Lines.empty()) return cp1251("Не введены линии.");
+    if (std::ranges::any_of(p.Lines, [](const TParcelList& l) { return l.Parcels.empty(); }))
+        return cp1251("Не введены участки.");
+    if (std::ranges::none_of(p.WMark, [](const TProfileWires& m) { return m.Allowed; }))
+        return cp1251("Не выбраны сечения проводов.");
+    if (std::ranges::any_of(p.Lines, [](const TParcelList& l) { return l.Parcels.front().Beg != kBusbarNode; }))
+        return cp1251("Начало первого участка на линии должно иметь значение 1");
+    if (p.NegProfitF < p.NegProfitL)
+        return cp1251(
+            "Допустимые потери напряжения в фазных проводах должны быть не меньше,\n"
+            "чем от осветительной нагрузки.");
+    return std::nullopt;
+}
+
+std::pair<std::string, std::string> JobNameLines(const std::string& name) {
+    std::string text = name;
+    std::replace_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+    if (text.size() <= kNameLineChars) return {text, ""};
+    std::size_t cut = text.rfind(' ', kNameLineChars);
+    std::size_t next = cut;
+    if (cut == std::string::npos || cut == 0) {
+        cut = next = kNameLineChars;
+    } else {
+        while (cut > 0 && text[cut - 1] == ' ') --cut;
+        while (next < text.size() && text[next] == ' ') ++next;
+    }
+    return {text.substr(0, cut), text.substr(next, kNameLineChars)};
+}
+
+std::string JobText(const TQuorv04_Project& p) {
+    const auto [name1, name2] = JobNameLines(p.Name);
+    std::string job;
+    for (const std::string& line : {name1, name2, table1(p), table2(p), table3(p)}) job += line + kLineEnd;
+    for (const TParcelList& l : p.Lines) {
+        for (const TParcel& s : l.Parcels) {
+            job += sectionLine(s) + kLineEnd;
+            if (s.Ucount >= 2) job += extraConsumerLine(s.Users[1]) + kLineEnd;
+        }
+    }
+    job += std::string(" ") + kLineEnd;
+    return job;
+}
+
+TCalcSetup CalcSetupOf(const refdata::TMainReg& reg, bool engineFilesOnDisk) {
+    TCalcSetup setup;
+    setup.WorkDir = reg.WorkDir();
+    setup.JobPath = reg.JobPath();
+    setup.OutputPath = reg.OutputPath();
+    setup.EnginePath = reg.EnginePath();
+    setup.EngineFilesOnDisk = engineFilesOnDisk;
+    return setup;
+}
+
+void FindDiagnostics(TCalcResult& result) {
+    result.NetworkBroken = result.Output.find(refdata::NetworkBrokenKey()) != std::string::npos;
+    result.Diagnostics.clear();
+    const auto& keys = refdata::EngineDiagnosticKeys();
+    for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
+        if (result.Output.find(keys[i]) != std::string::npos) result.Diagnostics.push_back(i);
+    }
+}
+
+TCalcResult RunCalculation(const TQuorv04_Project& project, const TCalcSetup& setup) {
+    TCalcResult result;
+    if (auto failed = CheckProject(project)) {
+        result.Outcome = TCalcOutcome::CheckFailed;
+        result.Message = std::move(*failed);
+        return result;
+    }
+    if (!setup.EngineFilesOnDisk) {
+        failWith(result, TCalcOutcome::EngineNotReady,
+                 QString::fromUtf8("Файлы расчётной программы не записаны в каталог %1")
+                     .arg(QDir::toNativeSeparators(fromPath(setup.WorkDir))));
+        return result;
+    }
+    if (!writeJob(JobText(project), setup.JobPath, &result.Message)) {
+        result.Outcome = TCalcOutcome::JobNotWritten;
+        return result;
+    }
+    // An output left by an earlier run must never be taken for this run's.
+    QFile::remove(fromPath(setup.OutputPath));
+    if (!runEngine(setup, result)) return result;
+
+    std::optional<std::string> output = readFile(setup.OutputPath);
+    if (output) result.Output = std::move(*output);
+    FindDiagnostics(result);
+    if (result.ExitCode != 0) {
+        failWith(result, TCalcOutcome::EngineFailed,
+                 QString::fromUtf8("Расчётная программа завершилась с кодом %1").arg(result.ExitCode));
+    } else if (!output) {
+        result.Outcome = TCalcOutcome::OutputUnreadable;
+        result.Message = cp1251("Не читается файл ") + nativePath(setup.OutputPath);
+    } else {
+        result.Outcome = TCalcOutcome::Finished;
+    }
+    return result;
+}
+
+}  // namespace q04::editor
