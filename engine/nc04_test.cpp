@@ -134,6 +134,47 @@ TEST(JobLoop, MaximumSizeJobsRunThroughEveryStep) {
     EXPECT_EQ(out[static_cast<size_t>(out.end() - 2 - out.begin())], "       1           2");
 }
 
+// One section of 100 m feeding an office (consumer 356 of the shipped loads: 10 kW by day at
+// cos 0.90, 3 kW in the evening at cos 0.92, seasons 1.0 / 0.9 / 0.8 / 0.9), worked by hand:
+//  - loads: one ordinary consumer peaks at its maximum: S day = 10 / 0.9 = 11.111 kVA x season,
+//    S evening = 3 / 0.92 = 3.261 kVA x season -> 11, 3, 10, 3, 9, 3, 10, 3 rounded;
+//  - transformer: 11.1 kVA lies in the first economic interval (45 kVA) -> 25 kVA;
+//  - wire: Z = fixed + 3 x per wire + (0.266 + 0.0033 x 11.111) x 11.111^2 x r0 x 0.69
+//    = 431.2 (16 mm2), 428.9 (25 mm2), 444.4 (35 mm2) -> СИП25; neutral table 9 minimum for
+//    25 mm2 is 25 mm2;
+//  - losses: 0.00069 x S x 100 x (1.2 cos + 0.3 sin): day 0.0835429 x 11.111 = 0.93 %,
+//    evening 0.0842887 x 3.261 = 0.27 %;
+//  - currents: Id = 11.111 x 4.558 / 3 = 16.88 A; I1 = 1.1 Id = 18.6, I2 = 1.2 Id = 20.3,
+//    I0 = 0.5 Id = 8.4;
+//  - short circuits (25 kVA star-star: R1 0.139, X1 0.22, Zт(1) 2.8 ohm): busbar 690 / 2.8 =
+//    246 A, 200 / |0.139 + j0.22| = 769 A, x 1.155 = 888 A; end of the section, loop 0.24 ohm,
+//    phase 0.12 ohm: 230 / (|0.24 + j0.06| + 2.8 / 3) = 195 A, 200 / |0.259 + j0.25| = 556 A,
+//    x 1.155 = 642 A;
+//  - device: the typical scheme's first feeder of at least I1 = 18.6 A: ВА57-35 of 20 A;
+//  - wire use: 3 x 100 + 100 m of СИП25 = 0.400 km; line length 0.100 km.
+TEST(Report, OneSectionAsWorkedByHand) {
+    const auto r = runEngine("ОДИН УЧАСТОК\n\n1,0,1,0,0,1,1,-10,0,\n"
+                             "1,1,1,1,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1,5.0,0.0,\n"
+                             "1,40,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"
+                             "1,2,100,356,1,0.0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n");
+    ASSERT_EQ(r.status, 0);
+    const std::vector<std::string> expected = {
+        "          ТП N   1   МОЩНОСТЬ 1*  25 КВА  ГОСТ 12022-76",
+        "      11       3      10       3       9       3      10       3",
+        "    1   2  100 3СИП25    СИП25              ВА57-35           20" + std::string(31, ' '),
+        "           ОБЩАЯ ДЛИНА ВЛ  0.100 КМ",
+        "              СИП25       0.400",
+        std::string(79, ' ') + "  0.246  0.769  0.888",
+        "   1   2      11.1     3.3       0.93     0.27       18.6     20.3      8.4      0.195  0.556  0.642",
+        "   1   2   11.1  0.90    3.3  0.92   10.0  0.90    2.9  0.92    8.9  0.90    2.6  0.92   10.0  0.90    2.9"
+        "  0.92    0.0  0.00",
+        "    2    0.93    0.27    0.84    0.25    0.74    0.22    0.84    0.25    0.00",
+        "  1 ВА57-35            20.0    18.6   6000     888  200.0    20.3  4.438   100 ",
+    };
+    for (const auto& line : expected) EXPECT_EQ(count(r.out, line), 1) << line << "\n---\n" << testing::join(r.out);
+    EXPECT_EQ(r.out.back(), " КОНЕЦ ЗАДАНИЯ");
+}
+
 // The real program, started the way the editor starts it: in the work directory, without
 // arguments and without a console.
 TEST(Netcalc04, RunsTheBundledSample) {
