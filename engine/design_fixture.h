@@ -55,15 +55,15 @@ inline std::unique_ptr<EngineState> designJob(std::initializer_list<SectionSpec>
     net.startNode(1) = 0;
     net.endNode(1) = 1;
     int k = 1;
-    for (const auto& spec : sections) {
+    for (const auto& section : sections) {
         ++k;
-        net.startNode(k) = static_cast<std::int16_t>(spec.start);
-        net.endNode(k) = static_cast<std::int16_t>(spec.end);
-        net.sectionLength(k) = static_cast<std::int16_t>(spec.lengthM);
-        net.sectionMaxLoad(k) = spec.loadKva;
+        net.startNode(k) = static_cast<std::int16_t>(section.start);
+        net.endNode(k) = static_cast<std::int16_t>(section.end);
+        net.sectionLength(k) = static_cast<std::int16_t>(section.lengthM);
+        net.sectionMaxLoad(k) = section.loadKva;
         for (int m = 1; m <= 8; ++m) {
-            s->record(k).setReal(2 * m - 1, spec.loadKva);
-            s->record(k).setReal(2 * m, spec.cosPhi);
+            s->record(k).setReal(2 * m - 1, section.loadKva);
+            s->record(k).setReal(2 * m, section.cosPhi);
         }
     }
     net.sectionCount = k;
