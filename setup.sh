@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs (only those missing), builds it, and runs
-# the calculation engine on the bundled sample job, printing its output as UTF-8.
+# Installs the Debian packages the project needs (only those missing), builds it, and
+# calculates the bundled sample project, printing the engine's report as UTF-8.
 #   ./setup.sh              everything
 #   ./setup.sh --deps-only  only the package check/installation (quiet when all is there)
 set -euo pipefail
@@ -30,13 +30,6 @@ ensure_packages
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
 
-# The engine works in its current directory: give it a private one with the shipped files.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp build/shipped/* "$work"/
-cp resources/samples/village.txt "$work"/untitled1.txt
-status=0
-(cd "$work" && "$OLDPWD"/build/engine/netcalc04 </dev/null) || status=$?
-iconv -f CP1251 -t UTF-8 "$work"/outputg.DAT | tr -d '\r'
-echo "netcalc04 exit status: $status"
-exit $status
+# The bundled sample project, calculated through the program and its embedded engine (each run
+# works in a private temporary directory).
+build/editor/Quorvex04 --calc examples/village.q04

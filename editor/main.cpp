@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/codepage.h"
 #include "editor/qxcalc.h"
@@ -19,11 +20,12 @@ namespace {
 
 // Exit statuses.
 constexpr int kDone = 0;             // the engine ran and ended normally
-constexpr int kEngineFailed = 1;     // the engine failed, timed out or left no output
+constexpr int kEngineFailed = 1;     // the engine failed, timed out or left no output; --out failed
 constexpr int kUsage = 2;            // no calculation asked for, or bad arguments
 constexpr int kProjectUnreadable = 3;
 constexpr int kCheckFailed = 4;      // the project failed a check of the calculation command
 constexpr int kNotPrepared = 5;      // work directory, engine files or job file not written
+constexpr int kNoReport = 6;         // the engine ran, but a blocking diagnostic left no report
 
 const char* const kUsageText =
     "Quorvex04: design of 0.38 kV overhead networks.\n"
@@ -34,8 +36,13 @@ const char* const kUsageText =
     "\n"
     "The desktop windows are not part of this version yet.\n"
     "\n"
-    "Exit status: 0 calculated, 1 the engine failed, 2 usage, 3 project unreadable,\n"
-    "4 the project failed a check, 5 the work directory, engine files or job not written.\n";
+    "  The last line is a summary of the engine's diagnostics; when node numbers had to be\n"
+    "  renumbered for the engine, a table before it maps them back to lines and nodes.\n"
+    "\n"
+    "Exit status: 0 the report was produced; 1 the engine failed, or its output could not be\n"
+    "written; 2 usage; 3 project unreadable; 4 the project failed a check; 5 the work\n"
+    "directory, the engine files or the job could not be written; 6 the engine ran but a\n"
+    "blocking diagnostic left no report.\n";
 
 struct Arguments {
     QString project;
@@ -72,6 +79,26 @@ bool writeOutput(const std::string& utf8, const QString& path) {
     return false;
 }
 
+// What follows the engine's output: the node table when nodes were renumbered, then one line
+// with the diagnostics the engine reported.
+std::string summaryOf(const q04::editor::TCalcResult& result) {
+    std::string text;
+    auto utf8 = [](const std::string& cp1251) { return q04::decode(cp1251, q04::CodePage::Cp1251); };
+    if (result.Nodes.Renumbered) {
+        text += "\nУзлы расчёта: номер в отчёте = линия, узел\n";
+        for (const auto& e : result.Nodes.Entries)
+            text += "  " + std::to_string(e.EngineNode) + " = линия " + std::to_string(e.LineNumb) + ", узел " +
+                    std::to_string(e.UserNode) + "\n";
+    }
+    std::vector<std::string> found;
+    if (result.NetworkBroken) found.push_back(utf8(q04::refdata::NetworkBrokenKey()));
+    for (const int key : result.Diagnostics) found.push_back(utf8(q04::refdata::EngineDiagnosticKeys()[static_cast<size_t>(key)]));
+    text += result.ReportWritten ? "Итог: отчёт получен; диагностика: " : "Итог: отчёт не получен; диагностика: ";
+    if (found.empty()) text += "нет";
+    for (size_t i = 0; i < found.size(); ++i) text += (i ? "; " : "") + found[i];
+    return text + "\n";
+}
+
 int calculate(const Arguments& args) {
     q04::editor::TQuorv04_Project project;
     std::string error;
@@ -93,17 +120,16 @@ int calculate(const Arguments& args) {
     if (!extracted) printError(extractError);
 
     const q04::editor::TCalcResult result = q04::editor::RunCalculation(project, q04::editor::CalcSetupOf(reg, extracted));
-    if (!result.Output.empty() && !writeOutput(q04::decode(result.Output, q04::CodePage::Cp1251), args.out))
-        return kEngineFailed;
     if (!result.Message.empty()) printError(fromCp1251(result.Message));
-    // The engine's diagnostics, so that a script sees them without reading the report.
-    const QString note = QString::fromUtf8("диагностика расчёта: ");
-    if (result.NetworkBroken) printError(note + fromCp1251(q04::refdata::NetworkBrokenKey()));
-    for (const int key : result.Diagnostics) printError(note + fromCp1251(q04::refdata::EngineDiagnosticKeys()[key]));
+    if (!result.Output.empty()) {
+        std::string text = q04::decode(result.Output, q04::CodePage::Cp1251);
+        text += summaryOf(result);
+        if (!writeOutput(text, args.out)) return kEngineFailed;
+    }
 
     using q04::editor::TCalcOutcome;
     switch (result.Outcome) {
-        case TCalcOutcome::Finished: return kDone;
+        case TCalcOutcome::Finished: return result.ReportWritten ? kDone : kNoReport;
         case TCalcOutcome::CheckFailed: return kCheckFailed;
         case TCalcOutcome::EngineNotReady:
         case TCalcOutcome::JobNotWritten: return kNotPrepared;

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <map>
 #include <charconv>
 
 #include "common/codepage.h"
@@ -90,7 +91,6 @@ std::string table2(const TQuorv04_Project& p) {
     return line;
 }
 
-// The engine numbers outgoing lines by the sections that start at the busbar, in job order.
 std::string table3(const TQuorv04_Project& p) {
     std::string line;
     putInt(line, p.TypeZach);
@@ -99,14 +99,13 @@ std::string table3(const TQuorv04_Project& p) {
     putFlag(line, !p.bIncSection);
     putFlag(line, !p.bReplDevice);
     putFlag(line, !p.bSelStandard);
+    // Line c of the engine is the c-th line of the project (each starts at the busbar); its
+    // mark is the "production" bit of that line's number.
     int marks = 0;
     for (const TParcelList& l : p.Lines) {
-        const bool production = l.Numb >= 1 && l.Numb <= kMaskLines && !p.IsLineMaskSet(l.Numb);
-        for (const TParcel& s : l.Parcels) {
-            if (s.Beg != kBusbarNode || marks == kProductionMarks) continue;
-            putFlag(line, production);
-            ++marks;
-        }
+        if (marks == kProductionMarks) break;
+        putFlag(line, l.Numb >= 1 && l.Numb <= kMaskLines && !p.IsLineMaskSet(l.Numb));
+        ++marks;
     }
     for (; marks < kProductionMarks; ++marks) putFlag(line, false);
     return line;
@@ -134,11 +133,11 @@ void putGivenWires(std::string& line, const TParcel& s) {
     }
 }
 
-std::string sectionLine(const TParcel& s) {
+std::string sectionLine(const TParcel& s, int beg, int end) {
     const TUserKnot& user = s.Users[0];
     std::string line;
-    putInt(line, s.Beg);
-    putInt(line, s.End);
+    putInt(line, beg);
+    putInt(line, end);
     putInt(line, s.Length);
     putInt(line, user.code);
     putInt(line, user.numb);
@@ -247,24 +246,60 @@ std::pair<std::string, std::string> JobNameLines(const std::string& name) {
     std::string text = name;
     std::replace_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
     if (text.size() <= kNameLineChars) return {text, ""};
-    std::size_t cut = text.rfind(' ', kNameLineChars);
-    std::size_t next = cut;
-    if (cut == std::string::npos || cut == 0) {
-        cut = next = kNameLineChars;
-    } else {
-        while (cut > 0 && text[cut - 1] == ' ') --cut;
-        while (next < text.size() && text[next] == ' ') ++next;
+    return {text.substr(0, kNameLineChars), text.substr(kNameLineChars, kNameLineChars)};
+}
+
+int TNodeMap::EngineNodeOf(std::size_t lineIndex, int userNode) const {
+    if (!Renumbered || userNode == kBusbarNode || lineIndex >= byLine_.size()) return userNode;
+    for (const auto& [user, engine] : byLine_[lineIndex])
+        if (user == userNode) return engine;
+    return userNode;
+}
+
+std::optional<TNodeMap> NodeNumbering(const TQuorv04_Project& p) {
+    constexpr int kFirstNode = 2, kLastNode = 999;
+    TNodeMap map;
+    // Unchanged when no node but the busbar is shared by two lines and all are in range.
+    std::map<int, std::size_t> lineOfNode;
+    bool unchanged = true;
+    for (std::size_t l = 0; l < p.Lines.size() && unchanged; ++l) {
+        for (const TParcel& s : p.Lines[l].Parcels) {
+            for (const int node : {s.Beg, s.End}) {
+                if (node == kBusbarNode) continue;
+                if (node < kFirstNode || node > kLastNode) unchanged = false;
+                const auto [it, fresh] = lineOfNode.emplace(node, l);
+                if (!fresh && it->second != l) unchanged = false;
+            }
+        }
     }
-    return {text.substr(0, cut), text.substr(next, kNameLineChars)};
+    if (unchanged) return map;
+    map.Renumbered = true;
+    map.byLine_.resize(p.Lines.size());
+    int next = kFirstNode;
+    for (std::size_t l = 0; l < p.Lines.size(); ++l) {
+        for (const TParcel& s : p.Lines[l].Parcels) {
+            for (const int node : {s.Beg, s.End}) {
+                if (node == kBusbarNode) continue;
+                auto& nodes = map.byLine_[l];
+                if (std::ranges::any_of(nodes, [&](const auto& e) { return e.first == node; })) continue;
+                if (next > kLastNode) return std::nullopt;
+                nodes.emplace_back(node, next);
+                map.Entries.push_back({next, p.Lines[l].Numb, node});
+                ++next;
+            }
+        }
+    }
+    return map;
 }
 
 std::string JobText(const TQuorv04_Project& p) {
     const auto [name1, name2] = JobNameLines(p.Name);
+    const TNodeMap nodes = NodeNumbering(p).value_or(TNodeMap{});
     std::string job;
     for (const std::string& line : {name1, name2, table1(p), table2(p), table3(p)}) job += line + kLineEnd;
-    for (const TParcelList& l : p.Lines) {
-        for (const TParcel& s : l.Parcels) {
-            job += sectionLine(s) + kLineEnd;
+    for (std::size_t l = 0; l < p.Lines.size(); ++l) {
+        for (const TParcel& s : p.Lines[l].Parcels) {
+            job += sectionLine(s, nodes.EngineNodeOf(l, s.Beg), nodes.EngineNodeOf(l, s.End)) + kLineEnd;
             if (s.Ucount >= 2) job += extraConsumerLine(s.Users[1]) + kLineEnd;
         }
     }
@@ -283,6 +318,8 @@ TCalcSetup CalcSetupOf(const refdata::TMainReg& reg, bool engineFilesOnDisk) {
 }
 
 void FindDiagnostics(TCalcResult& result) {
+    // The first header line of the report (HAP.DAT) is written only with the report.
+    result.ReportWritten = result.Output.find(cp1251("СЕЗОННЫЕ НАГРУЗКИ,КВА")) != std::string::npos;
     result.NetworkBroken = result.Output.find(refdata::NetworkBrokenKey()) != std::string::npos;
     result.Diagnostics.clear();
     const auto& keys = refdata::EngineDiagnosticKeys();
@@ -298,6 +335,13 @@ TCalcResult RunCalculation(const TQuorv04_Project& project, const TCalcSetup& se
         result.Message = std::move(*failed);
         return result;
     }
+    const std::optional<TNodeMap> nodes = NodeNumbering(project);
+    if (!nodes) {
+        result.Outcome = TCalcOutcome::CheckFailed;
+        result.Message = cp1251("В сети больше узлов, чем может пронумеровать расчётная программа (не более 998).");
+        return result;
+    }
+    result.Nodes = *nodes;
     if (!setup.EngineFilesOnDisk) {
         failWith(result, TCalcOutcome::EngineNotReady,
                  QString::fromUtf8("Файлы расчётной программы не записаны в каталог %1")

@@ -24,21 +24,43 @@ namespace q04::editor {
 std::optional<std::string> CheckProject(const TQuorv04_Project& project);
 
 // The two object-name lines of the job (each read as 78 characters by the engine): the name
-// with control characters as blanks, broken at the last blank that keeps the first line within
-// 78 characters (or cut at 78 when there is none); the second line is cut at 78.
+// with control characters as blanks, its first 78 bytes on the first line and the next 78 on
+// the second.
 std::pair<std::string, std::string> JobNameLines(const std::string& name);
+
+// The node numbers the engine sees. Node 1 is the busbar shared by all lines. When the other
+// node numbers of the project are unique across its lines and within 2..999 they are written
+// as entered; otherwise every (line, node) pair gets an engine number of its own, 2, 3, ... in
+// the order of the lines and sections, and Entries maps them back to what the user entered.
+struct TNodeMap {
+    struct Entry {
+        int EngineNode = 0;
+        int LineNumb = 0;  // the line's number as the user gave it
+        int UserNode = 0;
+    };
+    bool Renumbered = false;
+    std::vector<Entry> Entries;  // only when renumbered, by engine node
+    int EngineNodeOf(std::size_t lineIndex, int userNode) const;
+
+private:
+    friend std::optional<TNodeMap> NodeNumbering(const TQuorv04_Project& project);
+    std::vector<std::vector<std::pair<int, int>>> byLine_;  // per line: (user node, engine node)
+};
+
+// The numbering of a project; nothing when it needs more than the 998 node numbers (2..999)
+// the engine has.
+std::optional<TNodeMap> NodeNumbering(const TQuorv04_Project& project);
 
 // The whole job file for a checked project: Windows-1251, every line ending in CR LF, every
 // value followed by a comma; table 4 ends with a line of one blank.
-//   Node numbers are written as entered: the user numbers the nodes of the whole network, node 1
-//   being the busbar (the engine reports a closed or broken network). Table 2 value 22 (the
-//   construction-cost region, which the costs do not depend on) is 1. Table 3 value 6 + c is the
-//   production mark of the c-th section that starts at node 1, taken from the ZachMask bit of
-//   the number of the line it belongs to (0 for a number outside 1..16). Table 4 value 7 is 2
-//   with bSection, otherwise 0. The given wires (values 15..21) are written when the phase
-//   wire has a nominal cross-section and 1..3 phases; the neutral and lighting wires then when
-//   theirs is nominal; all three carry the phase wire's mark number (for a cable its type code).
-//   bPassage, bChangeWires, bExistentWires and Montage feed nothing.
+//   Node numbers as NodeNumbering gives them (as entered when they are unique across lines).
+//   Table 2 value 22 (the construction-cost region, which the costs do not depend on) is 1.
+//   Table 3 value 6 + c is the production mark of the c-th line of the project, the ZachMask
+//   bit of its number (0 for a number outside 1..16). Table 4 value 7 is 2 with bSection,
+//   otherwise 0. The given wires (values 15..21) are written when the phase wire has a nominal
+//   cross-section and 1..3 phases; the neutral and lighting wires then when theirs is nominal;
+//   all three carry the phase wire's mark number (for a cable its type code). bPassage,
+//   bChangeWires, bExistentWires and Montage feed nothing.
 std::string JobText(const TQuorv04_Project& project);
 
 // Where the command works, in the file system's encoding (TMainReg's paths).
@@ -85,6 +107,8 @@ struct TCalcResult {
     // EngineDiagnosticKeys of the other texts present, ascending.
     bool NetworkBroken = false;
     std::vector<int> Diagnostics;
+    bool ReportWritten = false;  // the result report is in Output (no blocking diagnostic)
+    TNodeMap Nodes;              // how the project's nodes were numbered for the engine
 
     bool EndedNormally() const { return Outcome == TCalcOutcome::Finished; }
 };

@@ -1,0 +1,382 @@
+#include "editor/qxcalc.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <ostream>
+
+#include "common/codepage.h"
+#include "refdata/qxreg.h"
+
+namespace q04::editor {
+namespace {
+
+std::string utf8(const std::string& cp1251Text) { return decode(cp1251Text, CodePage::Cp1251); }
+
+TParcel section(int beg, int end, int length, TUserKnot user) {
+    TParcel s(beg);
+    s.End = end;
+    s.Length = length;
+    s.Users[0] = user;
+    for (TProfileWires& wire : s.Wires) wire.Section = 0;  // no wire given
+    return s;
+}
+
+// A village fed from a new substation: line 1 with houses and a school, line 2 with a pump
+// whose motor starts from the line, street lighting on both.
+TQuorv04_Project village() {
+    TQuorv04_Project p;
+    p.Name = cp1251("Поселок Лесной");
+    p.NumbTP = 1;
+    p.TypeLoading = 1;
+    p.MidTemp = -10;
+    p.NegProfitF = 7.5f;
+    p.MaxNumbProfile = 3;
+    for (TProfileWires& mark : p.WMark) mark.Allowed = true;  // СИП for every cross-section
+    p.Span = 40;
+
+    TParcelList& one = p.AddLine();
+    one.Numb = 1;
+    one.Parcels = {section(1, 2, 120, {347, 6}), section(2, 3, 160, {347, 8}), section(3, 4, 200, {355, 4}),
+                   section(3, 5, 120, {347, 5})};
+    one.Parcels[1].LighDemand = 480;
+    TParcelList& two = p.AddLine();
+    two.Numb = 2;
+    two.Parcels = {section(1, 6, 80, {356, 1}), section(6, 7, 240, {219, 1, true, 0, false, 28, 180, 0, 0, 0})};
+    two.Parcels[1].Ucount = 2;
+    two.Parcels[1].Users[1] = {347, 3};
+    two.Parcels[1].LighDemand = 720;
+    two.Parcels[1].bIncLamp = false;
+    return p;
+}
+
+// ---- checks -------------------------------------------------------------------------------------
+
+struct CheckCase {
+    const char* name;
+    std::function<void(TQuorv04_Project&)> change;
+    const char* message;  // UTF-8; nullptr: the project passes
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class CalcCheck : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CalcCheck, FirstFailingCheckGivesItsMessage) {
+    TQuorv04_Project p = village();
+    GetParam().change(p);
+    const std::optional<std::string> message = CheckProject(p);
+    if (GetParam().message == nullptr) {
+        EXPECT_FALSE(message) << utf8(*message);
+        return;
+    }
+    ASSERT_TRUE(message);
+    EXPECT_EQ(*message, cp1251(GetParam().message)) << utf8(*message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CalcCheck,
+    ::testing::Values(
+        CheckCase{"Passes", [](TQuorv04_Project&) {}, nullptr},
+        CheckCase{"NoLines", [](TQuorv04_Project& p) { p.ClearLines(); }, "Не введены линии."},
+        CheckCase{"LineWithoutSections", [](TQuorv04_Project& p) { p.AddLine().Numb = 3; }, "Не введены участки."},
+        CheckCase{"NoAllowedCrossSection",
+                  [](TQuorv04_Project& p) {
+                      for (TProfileWires& mark : p.WMark) mark.Allowed = false;
+                      p.Lines[1].Parcels[0].Beg = 2;  // also failing, but checked later
+                  },
+                  "Не выбраны сечения проводов."},
+        CheckCase{"OneAllowedCrossSectionIsEnough",
+                  [](TQuorv04_Project& p) {
+                      for (TProfileWires& mark : p.WMark) mark.Allowed = false;
+                      p.WMark[9].Allowed = true;
+                  },
+                  nullptr},
+        CheckCase{"SecondLineStartsAtNode2", [](TQuorv04_Project& p) { p.Lines[1].Parcels[0].Beg = 2; },
+                  "Начало первого участка на линии должно иметь значение 1"},
+        CheckCase{"LightingLossAbovePhaseLoss",
+                  [](TQuorv04_Project& p) {
+                      p.NegProfitF = 5.0f;
+                      p.NegProfitL = 7.5f;
+                  },
+                  "Допустимые потери напряжения в фазных проводах должны быть не меньше,\n"
+                  "чем от осветительной нагрузки."},
+        CheckCase{"EqualLossesPass", [](TQuorv04_Project& p) { p.NegProfitL = 7.5f; }, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the job file -------------------------------------------------------------------------------
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(utf8(text.substr(start, end - start)));
+    EXPECT_EQ(start, text.size()) << "the last line must end with CR LF";
+    return lines;
+}
+
+TEST(CalcJob, EveryTableLineFollowsItsPattern) {
+    TQuorv04_Project p;
+    p.Name = cp1251("Заречье");
+    p.NumbTP = 5;
+    p.bNewBuild = false;
+    p.TransNumb = 2;
+    p.FixPower = 160;
+    p.WireSplice = 2;
+    p.TypeLoading = 3;
+    p.Zone = 2;
+    p.MidTemp = -10;
+    p.bPhase = 1;
+    for (int i = 0; i < kWireMarkRecords; ++i) p.WMark[i] = {"", 16, i < 2 ? 1 : 7, i == 1 || i == 4};
+    p.MaxNumbProfile = 2;
+    p.NegProfitF = 7.5f;
+    p.NegProfitL = 2.35f;  // single precision 2.3499999
+    p.TypeZach = 3;
+    p.Span = 40;
+    p.MinZone = 500;
+    p.bIncSection = true;
+    p.bSelStandard = true;
+    p.SetLineMask(2, false);  // line 2 marked "production"
+
+    // Line 2 comes first in the list and has two sections at the busbar: the engine sees three
+    // outgoing lines, the first two of them production lines.
+    TParcelList& two = p.AddLine();
+    two.Numb = 2;
+    two.Parcels = {section(1, 2, 120, {347, 6, false, 0, false, 50, 300, 40, 80, 80}),
+                   section(2, 3, 200, {355, 1, true, 12.5f, true, 28, 180, 45, 80, 85}),
+                   section(1, 4, 60, {})};
+    TParcel& b = two.Parcels[1];
+    b.bSection = b.bChangeMarks = true;
+    b.bIncLamp = false;
+    b.LighDemand = 360;
+    b.PhaseNumb = 3;
+    b.Wires = {TProfileWires{cp1251("АС"), 50, 7}, TProfileWires{"", 35, 1}, TProfileWires{"", 0, 1}};
+    b.Ucount = 2;
+    b.Users[1] = {219, 1, true, 0.0f, false, 20, 120, 0, 0, 0};
+    TParcel& c = two.Parcels[2];
+    c.PhaseNumb = 3;
+    c.Wires[PhaseWire] = {"", 30, 1};  // not a nominal cross-section: no wire given
+    c.Users[1] = {219, 1};             // Ucount 1: not written
+    c.bIncLamp = true;
+    c.LighDemand = 90;
+
+    TParcelList& one = p.AddLine();
+    one.Numb = 1;
+    one.Parcels = {section(1, 10, 300, {356, 2, false, 4.25f, false})};
+    TParcel& cable = one.Parcels[0];
+    cable.bCable = true;
+    cable.PhaseNumb = 3;
+    cable.Wires = {TProfileWires{cp1251("ААБл 4х70"), 70, 9}, TProfileWires{"", 70, 1}, TProfileWires{"", 0, 1}};
+
+    const std::vector<std::string> expected{
+        "Заречье",
+        "",
+        "5,1,2,160,1,3,2,-10,1,",
+        "1,1,7,7,7,7,7,7,7,7,1,0,1,1,0,1,1,1,1,1,2,1,7.5,2.3,",
+        "3,40,500,0,1,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,",  // production marks by line
+        "1,2,120,347,6,0.0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,",
+        "2,3,200,355,1,+12.5,2,1,+360,28,180,45,80,85,3,7,4,7,3,0,0,",
+        "0,0,0,219,1,0.0,0,0,0,20,120,0,0,0,0,0,0,0,0,0,0,",
+        "1,4,60,0,0,0.0,0,0,90,0,0,0,0,0,0,0,0,0,0,0,0,",
+        "1,10,300,356,2,4.2,0,0,0,0,0,0,0,0,3,9,5,9,5,0,0,",
+        " ",
+    };
+    const std::vector<std::string> actual = linesOf(JobText(p));
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(actual[i], expected[i]) << "job line " << i + 1;
+}
+
+TEST(CalcJob, NameIsLaidOutOnTwoLinesOf78Characters) {
+    const std::string word(50, 'a');
+    const std::string long78(78, 'b');
+    struct Case {
+        std::string name, first, second;
+    } cases[] = {
+        {"", "", ""},
+        {long78, long78, ""},
+        {word + "  " + word + " c", (word + "  " + word).substr(0, 78), (word + "  " + word + " c").substr(78)},
+        {long78 + "cd", long78, "cd"},                                      // the rest on the second line
+        {"a\tb\r\nc", "a b  c", ""},                                        // control characters
+        {long78 + long78 + "x", long78, long78},                            // second line cut at 78
+    };
+    for (const Case& c : cases) {
+        const auto [first, second] = JobNameLines(c.name);
+        EXPECT_EQ(first, c.first) << "name: " << c.name;
+        EXPECT_EQ(second, c.second) << "name: " << c.name;
+    }
+}
+
+TEST(CalcJob, NodesSharedByTwoLinesAreRenumberedAndMappedBack) {
+    TQuorv04_Project p = village();
+    // Line 2 now uses the node numbers 2 and 3 of line 1 again.
+    p.Lines[1].Parcels = {section(1, 2, 80, {356, 1}), section(2, 3, 240, {347, 2})};
+    const auto nodes = NodeNumbering(p);
+    ASSERT_TRUE(nodes);
+    ASSERT_TRUE(nodes->Renumbered);
+    const std::vector<std::string> job = linesOf(JobText(p));
+    // Line 1: 2, 3, 4, 5 keep their numbers (first come); line 2's 2 and 3 become 6 and 7.
+    EXPECT_EQ(job[5].substr(0, 4), "1,2,");
+    EXPECT_EQ(job[8].substr(0, 4), "3,5,");
+    EXPECT_EQ(job[9].substr(0, 4), "1,6,");
+    EXPECT_EQ(job[10].substr(0, 4), "6,7,");
+    ASSERT_EQ(nodes->Entries.size(), 6u);
+    EXPECT_EQ(nodes->Entries[4].EngineNode, 6);
+    EXPECT_EQ(nodes->Entries[4].LineNumb, 2);
+    EXPECT_EQ(nodes->Entries[4].UserNode, 2);
+
+    // Unique numbers are written as entered.
+    EXPECT_FALSE(NodeNumbering(village())->Renumbered);
+    // More nodes than the engine can number: refused before the engine runs.
+    TQuorv04_Project big = village();
+    for (int l = 0; l < 6; ++l) {
+        TParcelList& line = big.AddLine();
+        line.Numb = 3 + l;
+        for (int k = 0; k < 170; ++k) line.Parcels.push_back(section(k == 0 ? 1 : 2 + k - 1, 2 + k, 10, {}));
+    }
+    EXPECT_FALSE(NodeNumbering(big));
+    const TCalcResult refused = RunCalculation(big, TCalcSetup{});
+    EXPECT_EQ(refused.Outcome, TCalcOutcome::CheckFailed);
+    EXPECT_NE(utf8(refused.Message).find("не более 998"), std::string::npos);
+}
+
+// ---- running the engine -------------------------------------------------------------------------
+
+class CalcRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        reg_.SetWorkDir(QFile::encodeName(dir_.path()).toStdString());
+    }
+    std::string workFile(const char* name) const { return reg_.WorkDir() + name; }
+    bool exists(const std::string& path) const { return QFile::exists(QFile::decodeName(path.c_str())); }
+
+    // A stand-in engine: a shell script in the work directory.
+    TCalcSetup fakeEngine(const char* script) {
+        const QString path = dir_.filePath("fake-engine");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("#!/bin/sh\n") + script + "\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        TCalcSetup setup = CalcSetupOf(reg_, /*engineFilesOnDisk=*/true);
+        setup.EnginePath = QFile::encodeName(path).toStdString();
+        return setup;
+    }
+
+    QTemporaryDir dir_;
+    refdata::TMainReg reg_;
+};
+
+TEST_F(CalcRun, TheEngineCalculatesTheVillage) {
+    QString error;
+    ASSERT_TRUE(reg_.EngineFiles().ExtractAll(&error)) << error.toStdString();
+    const TQuorv04_Project project = village();
+    const TCalcResult result = RunCalculation(project, CalcSetupOf(reg_, /*engineFilesOnDisk=*/true));
+
+    EXPECT_EQ(result.Outcome, TCalcOutcome::Finished) << utf8(result.Message) << "\n" << result.EngineConsole;
+    EXPECT_TRUE(result.EndedNormally());
+    EXPECT_EQ(result.ExitCode, 0);
+    const std::string report = utf8(result.Output);
+    EXPECT_NE(report.find("СЕЗОННЫЕ НАГРУЗКИ,КВА"), std::string::npos) << report;
+    EXPECT_NE(report.find(" КОНЕЦ ЗАДАНИЯ"), std::string::npos);
+    EXPECT_FALSE(result.NetworkBroken);
+    EXPECT_TRUE(result.ReportWritten);
+    QFile job(QFile::decodeName(reg_.JobPath().c_str()));
+    ASSERT_TRUE(job.open(QIODevice::ReadOnly));
+    EXPECT_EQ(job.readAll().toStdString(), JobText(project));
+}
+
+TEST_F(CalcRun, ABrokenNetworkIsFoundInTheEnginesOutput) {
+    QString error;
+    ASSERT_TRUE(reg_.EngineFiles().ExtractAll(&error)) << error.toStdString();
+    TQuorv04_Project project = village();
+    project.Lines[1].Parcels[1].Beg = 8;  // 8 -> 7: node 8 is fed from nowhere
+    const TCalcResult result = RunCalculation(project, CalcSetupOf(reg_, /*engineFilesOnDisk=*/true));
+
+    EXPECT_TRUE(result.NetworkBroken) << utf8(result.Output);
+    EXPECT_FALSE(result.ReportWritten);  // a blocking diagnostic: no report
+    EXPECT_EQ(utf8(result.Output).find("СЕЗОННЫЕ НАГРУЗКИ,КВА"), std::string::npos) << "no report";
+}
+
+TEST_F(CalcRun, NothingIsWrittenOrStartedWhenTheProjectFailsOrTheEngineFilesAreMissing) {
+    TQuorv04_Project noLines = village();
+    noLines.ClearLines();
+    TCalcSetup setup = fakeEngine("touch started");
+    EXPECT_EQ(RunCalculation(noLines, setup).Outcome, TCalcOutcome::CheckFailed);
+    setup.EngineFilesOnDisk = false;
+    EXPECT_EQ(RunCalculation(village(), setup).Outcome, TCalcOutcome::EngineNotReady);
+    EXPECT_FALSE(exists(reg_.JobPath()));
+    EXPECT_FALSE(exists(workFile("started")));
+}
+
+struct EngineFailure {
+    const char* name;
+    const char* script;  // nullptr: no engine program at all
+    TCalcOutcome outcome;
+};
+
+void PrintTo(const EngineFailure& f, std::ostream* os) { *os << f.name; }
+
+class CalcEngineFailure : public CalcRun, public ::testing::WithParamInterface<EngineFailure> {};
+
+// Every way an engine run can go wrong is reported as a failure, never as a result.
+TEST_P(CalcEngineFailure, IsReportedAsAFailure) {
+    // An output left behind by an earlier run must not be taken for this run's.
+    QFile stale(QFile::decodeName(reg_.OutputPath().c_str()));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(cp1251(" КОНЕЦ ЗАДАНИЯ\r\n").c_str());
+    stale.close();
+
+    TCalcSetup setup = fakeEngine(GetParam().script ? GetParam().script : "");
+    if (!GetParam().script) setup.EnginePath = workFile("no-such-engine");
+    setup.Timeout = std::chrono::milliseconds(300);
+    int waits = 0;
+    setup.WhileWaiting = [&waits] { ++waits; };
+    QElapsedTimer clock;
+    clock.start();
+
+    const TCalcResult result = RunCalculation(village(), setup);
+    EXPECT_EQ(result.Outcome, GetParam().outcome) << utf8(result.Message);
+    EXPECT_FALSE(result.EndedNormally());
+    EXPECT_FALSE(result.Message.empty());
+    EXPECT_EQ(result.Output.find(cp1251("КОНЕЦ ЗАДАНИЯ")), std::string::npos) << "stale output read";
+    EXPECT_LT(clock.elapsed(), 10000) << "the engine was not stopped";
+    if (GetParam().outcome == TCalcOutcome::EngineTimedOut) {
+        EXPECT_GT(waits, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CalcEngineFailure,
+    ::testing::Values(EngineFailure{"Missing", nullptr, TCalcOutcome::EngineNotStarted},
+                      EngineFailure{"NeverEnds", "exec sleep 30", TCalcOutcome::EngineTimedOut},
+                      EngineFailure{"Crashes", "kill -KILL $$", TCalcOutcome::EngineCrashed},
+                      EngineFailure{"EndsWithAnError", "echo 'NO SPRAV1' > outputg.DAT; exit 5",
+                                    TCalcOutcome::EngineFailed},
+                      EngineFailure{"WritesNoOutput", "exit 0", TCalcOutcome::OutputUnreadable},
+                      // Standard input is closed: a read ends at once instead of waiting.
+                      EngineFailure{"AsksTheConsole", "read answer; exit 3", TCalcOutcome::EngineFailed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CalcRun, AnEngineErrorKeepsItsOutputAndRunsInTheWorkDirectory) {
+    const TCalcResult result = RunCalculation(village(), fakeEngine("cat untitled1.txt > outputg.DAT; exit 3"));
+    EXPECT_EQ(result.Outcome, TCalcOutcome::EngineFailed);
+    EXPECT_EQ(result.ExitCode, 3);
+    EXPECT_EQ(result.Output, JobText(village()));
+}
+
+TEST_F(CalcRun, AJobFileThatCannotBeCreatedStopsTheCommand) {
+    TCalcSetup setup = fakeEngine("touch started");
+    setup.JobPath = workFile("missing/untitled1.txt");
+    const TCalcResult result = RunCalculation(village(), setup);
+    EXPECT_EQ(result.Outcome, TCalcOutcome::JobNotWritten);
+    EXPECT_EQ(utf8(result.Message), "Не открывается файл " + setup.JobPath);
+    EXPECT_FALSE(exists(workFile("started")));
+}
+
+}  // namespace
+}  // namespace q04::editor
