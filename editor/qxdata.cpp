@@ -143,20 +143,36 @@ void TProfileWires::FromText(std::string_view text) {
     MarkName = more ? std::string(rest) : std::string();
 }
 
+// ---- list operations shared by lines and sections ----------------------------------------------
+
+namespace {
+
+// A new default element at `position` (0..size; a position outside is a caller's fault, kept
+// in range in release builds).
+template <typename T>
+T& insertAt(std::vector<T>& items, int position) {
+    const int size = static_cast<int>(items.size());
+    assert(position >= 0 && position <= size && "insert position outside the list");
+    position = std::clamp(position, 0, size);
+    return *items.emplace(items.begin() + position);
+}
+
+// Removes the element at `position`; a position outside the list changes nothing.
+template <typename T>
+void eraseAt(std::vector<T>& items, int position) {
+    if (position < 0 || position >= static_cast<int>(items.size())) return;
+    items.erase(items.begin() + position);
+}
+
+}  // namespace
+
 // ---- TParcelList -------------------------------------------------------------------------------
 
 TParcel& TParcelList::AddParcel() { return Parcels.emplace_back(); }
 
-TParcel& TParcelList::InsertParcel(int position) {
-    assert(position >= 0 && position <= ParcelCount() && "insert position outside the line");
-    position = std::clamp(position, 0, ParcelCount());
-    return *Parcels.emplace(Parcels.begin() + position);
-}
+TParcel& TParcelList::InsertParcel(int position) { return insertAt(Parcels, position); }
 
-void TParcelList::DeleteParcel(int position) {
-    if (position < 0 || position >= ParcelCount()) return;
-    Parcels.erase(Parcels.begin() + position);
-}
+void TParcelList::DeleteParcel(int position) { eraseAt(Parcels, position); }
 
 void TParcelList::ClearParcels() {
     Parcels.clear();
@@ -198,16 +214,9 @@ void TQuorv04_Project::ClearLines() { Lines.clear(); }
 
 TParcelList& TQuorv04_Project::AddLine() { return Lines.emplace_back(); }
 
-TParcelList& TQuorv04_Project::InsertLine(int position) {
-    assert(position >= 0 && position <= LineCount() && "insert position outside the project");
-    position = std::clamp(position, 0, LineCount());
-    return *Lines.emplace(Lines.begin() + position);
-}
+TParcelList& TQuorv04_Project::InsertLine(int position) { return insertAt(Lines, position); }
 
-void TQuorv04_Project::DeleteLine(int position) {
-    if (position < 0 || position >= LineCount()) return;
-    Lines.erase(Lines.begin() + position);
-}
+void TQuorv04_Project::DeleteLine(int position) { eraseAt(Lines, position); }
 
 int TQuorv04_Project::MaxLineNumber() const {
     int result = 0;
