@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 #include "common/textfile.h"
 #include "engine/generated_job.h"
@@ -173,6 +174,60 @@ TEST(Report, OneSectionAsWorkedByHand) {
     };
     for (const auto& line : expected) EXPECT_EQ(count(r.out, line), 1) << line << "\n---\n" << testing::join(r.out);
     EXPECT_EQ(r.out.back(), " КОНЕЦ ЗАДАНИЯ");
+}
+
+// Random networks of every size with random options, consumers, motors, lighting and existing
+// wires: whatever the engine decides, every job ends with its mark and nothing crashes or hangs
+// (the sanitizer build runs this too).
+std::string randomJob(std::mt19937& rng) {
+    auto pick = [&](std::initializer_list<int> values) {
+        return *(values.begin() + std::uniform_int_distribution<int>(0, static_cast<int>(values.size()) - 1)(rng));
+    };
+    auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    std::string job = "СЛУЧАЙНАЯ СЕТЬ\nПРОВЕРКА\n";
+    job += "1,0," + std::to_string(pick({0, 1, 2})) + ",0,0," + std::to_string(between(1, 28)) + "," +
+           std::to_string(between(0, 5)) + "," + std::to_string(between(-30, 30)) + "," + std::to_string(pick({0, 1})) + ",\n";
+    // СИП at every cross-section, some of them excluded by the flags, the first always allowed.
+    job += "1,1,1,1,1,1,1,1,1,1,0";
+    for (int i = 2; i <= 10; ++i) job += "," + std::to_string(pick({0, 0, 0, 1}));
+    job += ",0,1," + std::to_string(pick({5, 7, 10, 15})) + ".0," + std::to_string(pick({0, 2, 5})) + ".0,\n";
+    job += std::to_string(between(1, 11)) + "," + std::to_string(pick({25, 40, 50})) + "," +
+           std::to_string(pick({0, 200, 500, 1000})) + "," + std::to_string(pick({0, 1})) + "," +
+           std::to_string(pick({0, 1})) + "," + std::to_string(pick({0, 1, 1}));
+    for (int c = 0; c < 16; ++c) job += "," + std::to_string(pick({0, 0, 1}));
+    job += ",\n";
+    const int sections = between(1, 159);
+    std::vector<int> nodes{1};
+    for (int k = 0; k < sections; ++k) {
+        const int from = nodes[static_cast<size_t>(between(std::max(0, static_cast<int>(nodes.size()) - 8),
+                                                           static_cast<int>(nodes.size()) - 1))];
+        const int to = k + 2;
+        nodes.push_back(to);
+        const int code = pick({347, 348, 355, 356, 184, 219, 151, 254, 0, 0, 0, 0});
+        const bool motor = code != 0 && between(1, 20) == 1;
+        // Existing wires on a line head, whose run then ends at its end node.
+        const bool existing = from == 1 && between(1, 4) == 1;
+        char line[200];
+        std::snprintf(line, sizeof line, "%d,%d,%d,%d,%d,%s,%d,%d,%s,%s,%s,%s,\n", from, to, between(10, 600), code,
+                      code ? between(1, 3) : 0, code && between(1, 8) == 1 ? "+2.5" : "0.0", pick({0, 0, 0, 1, 2, 3}),
+                      existing ? 1 : pick({0, 1}), pick({0, 1, 2}) == 0 ? "" : (between(0, 1) ? "0" : "+300"),
+                      motor ? "28,180" : "0,0", motor ? "40,80,80" : "0,0,0",
+                      existing ? "3,1,4,1,4,0,0" : "0,0,0,0,0,0,0");
+        job += line;
+    }
+    return job + "\n";
+}
+
+TEST(JobLoop, RandomNetworksAlwaysEndTheirJobs) {
+    std::mt19937 rng(20261212);
+    for (int round = 0; round < 6; ++round) {
+        std::string file;
+        constexpr int kJobs = 6;
+        for (int j = 0; j < kJobs; ++j) file += randomJob(rng) + (j + 1 < kJobs ? "*\n" : "");
+        const auto r = runEngine(file);
+        ASSERT_EQ(r.status, 0) << testing::join(r.out);
+        EXPECT_EQ(count(r.out, " КОНЕЦ ЗАДАНИЯ"), kJobs);
+    }
 }
 
 // The real program, started the way the editor starts it: in the work directory, without
