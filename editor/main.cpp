@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <optional>
@@ -106,15 +105,12 @@ int calculate(const Arguments& args) {
         printError(QString::fromStdString(error));
         return kProjectUnreadable;
     }
-    // A private directory (mode 0700) per run: nothing of another user's in the shared
-    // temporary directory is read, run or overwritten.
-    QTemporaryDir workDir;
-    if (!workDir.isValid()) {
-        printError(QStringLiteral("cannot create a work directory: %1").arg(workDir.errorString()));
+    // The registry works in a private directory of its own (mode 0700), removed at the end.
+    q04::refdata::TMainReg reg;
+    if (reg.WorkDir().empty()) {
+        printError(QStringLiteral("cannot create a private work directory in the temporary directory"));
         return kNotPrepared;
     }
-    q04::refdata::TMainReg reg;
-    reg.SetWorkDir(QFile::encodeName(workDir.path()).toStdString());
     QString extractError;
     const bool extracted = reg.EngineFiles().ExtractAll(&extractError);
     if (!extracted) printError(extractError);

@@ -171,13 +171,20 @@ void TFileResList::RemoveAll() const {
     for (const auto& item : items_) item.Remove();
 }
 
-TMainReg::TMainReg() : exeDir_(programDir()), formsDir_(exeDir_ + "Forms/") { SetWorkDir(tempDir()); }
+TMainReg::TMainReg() : exeDir_(programDir()), formsDir_(exeDir_ + "Forms/") {
+    ownWorkDir_ = std::make_unique<QTemporaryDir>(QString::fromStdString(tempDir()) + QStringLiteral("Quorvex04-XXXXXX"));
+    SetWorkDir(ownWorkDir_->isValid() ? fromQt(ownWorkDir_->path()) : std::string());
+}
+
+TMainReg::~TMainReg() = default;
 
 void TMainReg::SetWorkDir(const std::string& dir) {
-    workDir_ = withSeparator(dir);
-    jobPath_ = workDir_ + "untitled1.txt";
-    outputPath_ = workDir_ + "outputg.DAT";
-    enginePath_ = workDir_ + kEngineFileName;
+    // No directory: no paths at all (never names relative to the current directory).
+    workDir_ = dir.empty() ? std::string() : withSeparator(dir);
+    auto in = [&](const std::string& name) { return workDir_.empty() ? std::string() : workDir_ + name; };
+    jobPath_ = in("untitled1.txt");
+    outputPath_ = in("outputg.DAT");
+    enginePath_ = in(kEngineFileName);
     FillLists();
 }
 
@@ -204,11 +211,12 @@ void TMainReg::FillLists() {
     schemes_.Add(11, "Z11.DAT", cp1251("КТП 1250 - 2500 кВА\nс Рубильник/предохранитель"));
 
     catalogueFiles_.Clear();
-    catalogueFiles_.Add(kCatalogueResId, workDir_ + FindEmbeddedFile(kCatalogueResId)->WrittenName);
+    auto in = [&](const std::string& name) { return workDir_.empty() ? std::string() : workDir_ + name; };
+    catalogueFiles_.Add(kCatalogueResId, in(FindEmbeddedFile(kCatalogueResId)->WrittenName));
 
     engineFiles_.Clear();
     for (const auto& file : kEmbeddedFiles) {
-        if (file.ResId != kCatalogueResId) engineFiles_.Add(file.ResId, workDir_ + file.WrittenName);
+        if (file.ResId != kCatalogueResId) engineFiles_.Add(file.ResId, in(file.WrittenName));
     }
 }
 

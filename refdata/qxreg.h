@@ -5,8 +5,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -111,8 +113,15 @@ private:
 // The registry: created once by the main window before anything else reads it.
 class TMainReg {
 public:
-    // Takes the program's directory and the system temporary directory, then FillLists.
+    // Takes the program's directory and a private work directory of its own (mode 0700, made
+    // inside the system temporary directory and removed with the registry), then FillLists.
+    // Another user's files in the shared temporary directory are never read, run or
+    // overwritten, and two copies of the program do not share files. WorkDir is empty when the
+    // directory cannot be made; writing the files then fails with a message.
     TMainReg();
+    ~TMainReg();
+    TMainReg(const TMainReg&) = delete;
+    TMainReg& operator=(const TMainReg&) = delete;
 
     // Refills Zones, Schemes, CatalogueFiles and EngineFiles from the built-in tables.
     void FillLists();
@@ -125,7 +134,7 @@ public:
     // Every directory ends with "/" and every path is its directory immediately followed by
     // the file name.
     const std::string& ExeDir() const { return exeDir_; }    // directory of the program file
-    const std::string& WorkDir() const { return workDir_; }  // the system temporary directory
+    const std::string& WorkDir() const { return workDir_; }  // the private work directory
     const std::string& FormsDir() const { return formsDir_; }  // ExeDir + "Forms/"
     // The engine's job input, written by the calculation command.
     const std::string& JobPath() const { return jobPath_; }  // WorkDir + "untitled1.txt"
@@ -142,6 +151,7 @@ public:
     const TFileResList& EngineFiles() const { return engineFiles_; }
 
 private:
+    std::unique_ptr<QTemporaryDir> ownWorkDir_;
     std::string exeDir_;
     std::string workDir_;
     std::string formsDir_;

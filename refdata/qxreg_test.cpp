@@ -54,16 +54,30 @@ class MainRegPaths : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MainRegPaths, EveryPathIsItsDirectoryFollowedByTheName) {
     ScratchTempDir tmp(GetParam());
-    const TMainReg reg;
-    EXPECT_EQ(reg.WorkDir(), tmp.path());
-    EXPECT_EQ(reg.JobPath(), tmp.path() + "untitled1.txt");
-    EXPECT_EQ(reg.OutputPath(), tmp.path() + "outputg.DAT");
-    EXPECT_EQ(reg.EnginePath(), tmp.path() + kEngineFileName);
-    for (const TFileResList* list : {&reg.CatalogueFiles(), &reg.EngineFiles()}) {
-        for (const auto& item : *list) {
-            EXPECT_EQ(item.Path, tmp.path() + FindEmbeddedFile(item.ResId)->WrittenName) << item.ResId;
+    std::string work;
+    {
+        const TMainReg reg;
+        work = reg.WorkDir();
+        // A private directory of its own inside the temporary directory, for the owner only.
+        ASSERT_TRUE(work.starts_with(tmp.path() + "Quorvex04-")) << work;
+        ASSERT_TRUE(work.ends_with('/'));
+        EXPECT_FALSE(hasDoubledSeparator(work));
+        const QFileInfo info(QString::fromStdString(work));
+        EXPECT_TRUE(info.isDir());
+        EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+                  QFileDevice::Permissions());
+        EXPECT_EQ(reg.JobPath(), work + "untitled1.txt");
+        EXPECT_EQ(reg.OutputPath(), work + "outputg.DAT");
+        EXPECT_EQ(reg.EnginePath(), work + kEngineFileName);
+        for (const TFileResList* list : {&reg.CatalogueFiles(), &reg.EngineFiles()}) {
+            for (const auto& item : *list) {
+                EXPECT_EQ(item.Path, work + FindEmbeddedFile(item.ResId)->WrittenName) << item.ResId;
+            }
         }
     }
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(work)));  // removed with the registry
+    const TMainReg reg;
 
     ASSERT_TRUE(reg.ExeDir().ends_with('/'));
     EXPECT_EQ(reg.FormsDir(), reg.ExeDir() + "Forms/");
