@@ -19,10 +19,6 @@ Real sectionLoss(const WorkRecord& rec, int m, int phases, Real r0, int lengthM)
 Real loss(const WorkRecord& rec, int m) { return rec.real(word::kLossFirst + m - 1); }
 void setLoss(WorkRecord& rec, int m, Real v) { rec.setReal(word::kLossFirst + m - 1, v); }
 
-Real r0Of(const EngineState& s, const Wire& w) {
-    if (w.sec < 1 || w.sec > kMaxSizes || w.mark < 1 || w.mark > kMaxMarks) return 0;
-    return s.dir1.wireR0(w.sec, w.mark);
-}
 
 // Bit 1 of ProtBits: this branch end keeps the allowed loss; bit 2: its path cannot be upgraded.
 constexpr int kEndSatisfied = 1, kPathExhausted = 2;

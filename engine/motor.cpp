@@ -33,11 +33,6 @@ constexpr int kOnStartPath = 1;   // the section lies on the path of the startin
 constexpr int kNoUpgrade = 2;     // S002 found nothing more to strengthen on the path
 constexpr int kMotorFailed = 4;   // the motor cannot be brought to its minimum voltage
 
-// Resistance of a wire, ohm/km; 0 for a wire outside the directory.
-Real r0_ohm_per_km(const EngineState& s, const Wire& w) {
-    if (w.sec < 1 || w.sec > kMaxSizes || w.mark < 1 || w.mark > kMaxMarks) return 0;
-    return s.dir1.wireR0(w.sec, w.mark);
-}
 
 // Added resistance in the starting motor's own circuit, ohm, for a starting current of i A.
 Real motorCircuitR_ohm(Real i) { return 0.614176f - 0.00378864f * i + 0.0000060641f * (i * i); }
@@ -141,7 +136,7 @@ void accumulatePhaseR(EngineState& s) {
     for (int p = 2; p <= net.sectionCount; ++p) {
         const int k = net.dfsOrder(p);
         if (net.attr(k, Attr::PhaseSection) == 0) continue;
-        const Real r0 = r0_ohm_per_km(s, S001(s, k));
+        const Real r0 = r0Of(s, S001(s, k));
         const Real parentR = s.record(net.dfsOrder(net.dfsParent(p))).real(word::kPhaseR);
         s.record(k).setReal(word::kPhaseR, static_cast<Real>(net.sectionLength(k)) * r0 * 0.001f + parentR);
     }

@@ -30,13 +30,6 @@ Real distanceM(const WorkRecord& r) {
     return static_cast<Real>(static_cast<std::uint32_t>(r.integer(word::kDistance)) & 0xFFFFu);
 }
 
-// Resistance of a wire, ohm/km; mark 0 is the job's mark for the cross-section; 0 for no wire.
-Real r0Of(const EngineState& s, int sec, int mark) {
-    if (sec < 1 || sec > kMaxSizes) return 0;
-    if (mark == 0) mark = s.job.wireChoice(sec);
-    if (mark < 1 || mark > kMaxMarks) return 0;
-    return s.dir1.wireR0(sec, mark);
-}
 
 // I1, I2 and I0 of the loaded section at position p of a line with production mark `mark`.
 void setLoadCurrents(EngineState& s, int p, int mark, WorkRecord& rec) {

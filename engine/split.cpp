@@ -24,13 +24,6 @@ constexpr Real kPhaseXOhmPerM = 0.0003f;    // 0.3 ohm/km of one wire
 constexpr Real kLoopX2OhmPerM2 = 3.6e-7f;   // (0.0006 ohm/m)^2: phase plus neutral wire
 constexpr Real kNeutralLossFactor = 2.07f;  // % per kW x ohm of the lamp current in the neutral
 
-// Resistance of a wire, ohm/km; mark 0 is the job's mark for the cross-section; 0 for no wire.
-Real r0Of(const EngineState& s, int sec, int mark) {
-    if (sec < 1 || sec > kMaxSizes) return 0;
-    if (mark == 0) mark = s.job.wireChoice(sec);
-    if (mark < 1 || mark > kMaxMarks) return 0;
-    return s.dir1.wireR0(sec, mark);
-}
 
 Real phaseR0(const EngineState& s, int k) {
     return r0Of(s, s.net.attr(k, Attr::PhaseSection), s.net.attr(k, Attr::PhaseMarkKept));

@@ -285,22 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Split, SplitMovesTheCut,
 
 // A network of the given sections (start, end, length, load) on top of the fixture's directory.
 std::unique_ptr<EngineState> buildJob(const std::vector<SectionSpec>& sections) {
-    auto s = designJob({});
-    Network& net = s->net;
-    int k = 1;
-    for (const SectionSpec& row : sections) {
-        ++k;
-        net.startNode(k) = static_cast<std::int16_t>(row.start);
-        net.endNode(k) = static_cast<std::int16_t>(row.end);
-        net.sectionLength(k) = static_cast<std::int16_t>(row.lengthM);
-        net.sectionMaxLoad(k) = row.loadKva;
-        for (int m = 1; m <= 8; ++m) {
-            s->record(k).setReal(2 * m - 1, row.loadKva);
-            s->record(k).setReal(2 * m, 1.0f);
-        }
-    }
-    net.sectionCount = k;
-    NC0407(*s);
+    auto s = designJob(sections);
     setJobData(*s);
     return s;
 }

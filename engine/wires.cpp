@@ -14,15 +14,14 @@ constexpr std::int16_t kNoWire = 32767;
 
 bool allowed(const EngineState& s, int i) { return s.design.allowedCost(i, 1) != kNoWire; }
 
-// Resistance of a wire, ohm/km; 0 for a wire that is not in the directory.
+}  // namespace
+
 Real r0Of(const EngineState& s, int sec, int mark) {
-    if (sec < 1 || sec > kMaxSizes || mark < 1 || mark > kMaxMarks) return 0;
+    if (sec < 1 || sec > kMaxSizes) return 0;
+    if (mark == 0) mark = s.job.wireChoice(sec);
+    if (mark < 1 || mark > kMaxMarks) return 0;
     return s.dir1.wireR0(sec, mark);
 }
-
-Real r0Of(const EngineState& s, const Wire& w) { return r0Of(s, w.sec, w.mark); }
-
-}  // namespace
 
 Real phaseFactor(int n) {
     switch (n) {
@@ -84,7 +83,6 @@ int atLeast35(const EngineState& s, int sec) {
 }
 
 Real lightingLoss(const EngineState& s, int k, int sec, int mark) {
-    if (mark == 0 && sec >= 1 && sec <= kMaxSizes) mark = s.job.wireChoice(sec);
     const WorkRecord& rec = s.record(k);
     const Real pe = rec.real(word::kLightP) + 0.5f * rec.real(word::kOwnLightP);
     const Real qe = rec.real(word::kLightQ) + 0.5f * rec.real(word::kOwnLightQ);

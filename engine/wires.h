@@ -31,6 +31,12 @@ struct Wire {
     int sec = 0;
 };
 
+// Resistance of a wire, ohm/km: mark 0 stands for the job's mark for the cross-section; 0 for
+// a wire that is not in the directory.
+Real r0Of(const EngineState& s, int sec, int mark);
+inline Real r0Of(const EngineState& s, const Wire& w) { return r0Of(s, w.sec, w.mark); }
+
+
 // The phase wire hung on section k: the new one, or the existing one where it stays; at least
 // 35 mm2 where the section demands it (JobError(7) when no mark is allowed there).
 Wire S001(EngineState& s, int k);
