@@ -6,7 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev qt6-charts-dev xvfb)
+PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev qt6-charts-dev qt6-svg-dev xvfb
+          libxlsxwriter-dev python3-openpyxl poppler-utils desktop-file-utils appstream
+          clang libclang-rt-dev)
 
 ensure_packages() {
   local missing=()
