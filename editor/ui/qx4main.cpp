@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTranslator>
 #include <QUndoStack>
 #include <QUrl>
@@ -232,6 +233,10 @@ void TMainForm::CreateMenus() {
     tools->addSeparator();
     tools->addAction(ActEditUndo);
     tools->addAction(ActEditRedo);
+    // Undo and redo are known by their arrows; their captions name the step and vary.
+    for (QAction* step : {ActEditUndo, ActEditRedo})
+        if (auto* button = qobject_cast<QToolButton*>(tools->widgetForAction(step)))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     tools->addSeparator();
     tools->addAction(ActGuideCables);
     tools->addAction(ActCalc);
@@ -270,7 +275,7 @@ void TMainForm::CreateContent() {
     generalButtons->addWidget(ButProjectClean);
     generalButtons->addStretch(1);
     auto* generalBox = new QHBoxLayout(general);
-    generalBox->addWidget(ProName, 2);
+    generalBox->addWidget(ProName, 3);
     generalBox->addWidget(Sech, 5);
     generalBox->addLayout(generalButtons);
     layout->addWidget(general);
