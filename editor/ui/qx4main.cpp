@@ -92,7 +92,6 @@ int RunDesktop(int& argc, char** argv) {
     TQuorvexApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvex04"));
     QApplication::setOrganizationName(QStringLiteral("Quorvex04"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvex04"));
     // The standard dialogs and buttons in Russian, where the desktop has the translations.
     QTranslator qtTexts;
     if (qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
