@@ -454,7 +454,7 @@ bool TMainForm::LoadProjectFile(const QString& path) {
         return false;
     }
     work_ = std::move(loaded);
-    fileName_ = path;
+    fileName_ = QFileInfo(path).absoluteFilePath();
     FormProject->Fill(work_);
     FormZachita->Fill(work_);
     saved_ = work_;
@@ -486,7 +486,7 @@ bool TMainForm::WriteProject(const QString& path) {
         ReportError(QString::fromStdString(error));
         return false;
     }
-    fileName_ = path;
+    fileName_ = QFileInfo(path).absoluteFilePath();
     saved_ = work_;
     AddRecent(path);
     RefreshViews();
