@@ -216,33 +216,54 @@ int guide(const QStringList& args) {
         QTextBlockFormat line;
         const double textWidth96 = page.width() / dpi * 96.0 - 2 * margin96;
         line.setTabPositions({QTextOption::Tab(textWidth96 - 4, QTextOption::RightTab, '.')});
-        // Pages as they fall once the contents stand in place (same number of lines).
-        marker.select(QTextCursor::BlockUnderCursor);
-        marker.removeSelectedText();
-        marker.insertBlock();
-        QTextCursor at = marker;
-        std::vector<QTextCursor> numbers;
-        for (const Entry& e : entries) {
+        // Pages as they fall once the contents stand in place (same number of lines): the
+        // entries are written with "000" for their pages, which are filled in afterwards.
+        QTextCursor at(marker.block());
+        at.movePosition(QTextCursor::StartOfBlock);
+        at.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        at.removeSelectedText();
+        std::vector<int> tocBlocks;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Entry& e = entries[i];
             QTextBlockFormat f = line;
             f.setLeftMargin(e.level == 2 ? 24 : 0);
+            if (e.level == 2)
+                f.setTabPositions({QTextOption::Tab(textWidth96 - 4 - 24, QTextOption::RightTab, QLatin1Char('.'))});
             f.setTopMargin(e.level == 1 ? 4 : 0);
-            at.insertBlock(f);
+            if (i > 0) at.insertBlock(f);
+            else at.setBlockFormat(f);
             QTextCharFormat cf;
             cf.setFontWeight(e.level == 1 ? QFont::Bold : QFont::Normal);
-            at.insertText(e.title + "\t", cf);
-            QTextCursor number = at;
-            at.insertText(QStringLiteral("000"), cf);
-            number.setPosition(at.position() - 3, QTextCursor::KeepAnchor);
-            numbers.push_back(number);
+            at.insertText(e.title + "\t000", cf);
+            tocBlocks.push_back(at.block().blockNumber());
         }
+        // All pages first, then the edits in one go: the layout is then redone once, whole.
+        // (The layout after an edit is redone piecemeal on a timer, which never fires here:
+        // mark everything dirty and ask for the size to have it redone whole.)
+        doc.markContentsDirty(0, doc.characterCount());
+        doc.documentLayout()->documentSize();
+        std::vector<int> pageOf;
+        for (const Entry& e : entries)
+            pageOf.push_back(static_cast<int>(doc.documentLayout()->blockBoundingRect(e.block).top() / page.height()) + 1);
+        QTextCursor edit(&doc);
+        edit.beginEditBlock();
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            const QRectF r = doc.documentLayout()->blockBoundingRect(entries[i].block);
-            const int pageNo = static_cast<int>(r.top() / page.height()) + 1;
-            numbers[i].insertText(QString::number(pageNo));
+            QTextCursor number(doc.findBlockByNumber(tocBlocks[i]));
+            number.movePosition(QTextCursor::EndOfBlock);
+            number.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 3);
+            number.insertText(QString::number(pageOf[i]));
         }
+        edit.endEditBlock();
+        doc.markContentsDirty(0, doc.characterCount());
+        doc.documentLayout()->documentSize();
     }
 
     const int pages = doc.pageCount();
+    if (qEnvironmentVariableIsSet("Q04_DOCTOOL_DEBUG"))
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            const QRectF r = doc.documentLayout()->blockBoundingRect(b);
+            std::fprintf(stderr, "%6.0f %6.0f %6.0f %6.0f %s\n", r.x(), r.y(), r.width(), r.height(), qPrintable(b.text().left(40)));
+        }
     QFont footerFont = font;
     footerFont.setPointSizeF(8);
     for (int i = 0; i < pages; ++i) {
