@@ -95,6 +95,11 @@ int RunDesktop(int& argc, char** argv) {
     TQuorvexApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvex04"));
     QApplication::setOrganizationName(QStringLiteral("Quorvex04"));
+    // The desktop entry and the icon that the installation puts in place; the built-in copy of
+    // the icon when the program runs from the build tree.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvex04.Quorvex04"));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("org.quorvex04.Quorvex04"), QIcon(QStringLiteral(":/icons/quorvex04.svg"))));
     // The standard dialogs and buttons in Russian, where the desktop has the translations.
     QTranslator qtTexts;
     if (qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
