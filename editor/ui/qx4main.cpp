@@ -164,7 +164,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     ReadSettings();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // The undo stack empties itself when it is destroyed with the window's children, after
+    // this object is gone: nothing of it may reach this window any more.
+    disconnect(undo_, nullptr, this, nullptr);
+}
 
 void TMainForm::CreateActions() {
     ActProjectNew = action(this, "ActProjectNew", QStringLiteral("&Новый проект"), QStringLiteral("Новый проект"),
