@@ -423,8 +423,13 @@ void printCp1251(const std::string& text) { printError(QString::fromStdString(de
 
 int JobCountOf(const std::string& text) { return static_cast<int>(jobSpans(splitLines(text)).size()); }
 
-TImportResult ImportJob(const std::string& text, int jobNumber, const std::string& engineDir) {
+TImportResult ImportJob(const std::string& fileText, int jobNumber, const std::string& engineDir) {
     TImportResult result;
+    // A job written in a UTF-8 editor is taken as such: Windows-1251 Cyrillic text is never
+    // valid UTF-8, so a file that decodes as UTF-8 with letters beyond ASCII is UTF-8.
+    std::string text = fileText;
+    if (std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        if (std::optional<std::string> converted = encode(text, CodePage::Cp1251)) text = std::move(*converted);
     const std::vector<std::string> lines = splitLines(text);
     const std::vector<JobSpan> jobs = jobSpans(lines);
     if (jobs.empty()) {

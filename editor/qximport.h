@@ -29,7 +29,8 @@ struct TImportResult {
     TQuorv04_Project Project;  // the imported project when Ok
 };
 
-// Imports job `jobNumber` (1 ..) of a job-file text (Windows-1251, any line ends).
+// Imports job `jobNumber` (1 ..) of a job-file text (Windows-1251, or UTF-8 from an editor
+// of this platform; any line ends).
 //   The job is first read by the engine's own job reader against the engine's directory files
 //   in `engineDir` (file system encoding, ending with "/"; TMainReg::WorkDir once EngineFiles
 //   are written): a bad value is refused with the engine's message.

@@ -199,6 +199,11 @@ TEST_F(Import, AMultiJobFileGivesTheJobAskedFor) {
     ASSERT_TRUE(second.Ok) << utf8(second.Message);
     EXPECT_EQ(second.Project.Lines.at(0).ParcelCount(), 2);
     EXPECT_EQ(import(two, 1).Project.Lines.at(0).ParcelCount(), 1);
+    // The same file written in UTF-8 reads the same.
+    const TImportResult utf8Job = import(decode(two, CodePage::Cp1251), 2);
+    ASSERT_TRUE(utf8Job.Ok) << utf8Job.Message;
+    EXPECT_EQ(utf8Job.Project.Name, second.Project.Name);
+    EXPECT_EQ(utf8(utf8Job.Project.Name), "ТЕСТ");
     const TImportResult third = import(two, 3);
     EXPECT_FALSE(third.Ok);
     EXPECT_EQ(utf8(third.Message), "В файле заданий: 2; задания 3 в нём нет.");
