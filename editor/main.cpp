@@ -13,6 +13,7 @@
 #include "common/codepage.h"
 #include "editor/qxcalc.h"
 #include "editor/qxdata.h"
+#include "editor/qximport.h"
 #include "editor/ui/qx4main.h"
 #include "refdata/qxreg.h"
 
@@ -33,6 +34,11 @@ const char* const kUsageText =
     "Usage: Quorvex04 --calc <project.q04> [--out <file>]\n"
     "  Calculates the project with netcalc04 and writes the engine's output, as UTF-8,\n"
     "  to standard output or to <file>.\n"
+    "       Quorvex04 --import <job.txt> --out <project.q04> [--job <n>]\n"
+    "  Imports job n (default 1) of a job file into a new project file.\n"
+    "       Quorvex04 --export-job <project.q04> --out <job.txt>\n"
+    "  Writes the job the calculation would give the engine.\n"
+    "       Quorvex04 --help | --version\n"
     "\n"
     "  The last line is a summary of the engine's diagnostics; when node numbers had to be\n"
     "  renumbered for the engine, a table before it maps them back to lines and nodes.\n"
@@ -43,7 +49,11 @@ const char* const kUsageText =
     "Exit status: 0 the report was produced; 1 the engine failed, or its output could not be\n"
     "written; 2 usage; 3 project unreadable; 4 the project failed a check; 5 the work\n"
     "directory, the engine files or the job could not be written; 6 the engine ran but a\n"
-    "blocking diagnostic left no report.\n";
+    "blocking diagnostic left no report.\n"
+    "--import: 0 written; 1 the project could not be written; 2 usage; 3 the job file cannot be\n"
+    "read; 4 the job was refused (the reason is printed); 5 the engine's files could not be written.\n"
+    "--export-job: 0 written; 1 the job could not be written; 2 usage; 3 project unreadable;\n"
+    "4 the project failed a check.\n";
 
 struct Arguments {
     QString project;
@@ -140,6 +150,33 @@ int calculate(const Arguments& args) {
     return kEngineFailed;
 }
 
+// --help, --version, --import and --export-job; nothing when the arguments ask for none of them.
+std::optional<int> otherCommand(const QStringList& args) {
+    if (args.size() == 2 && args[1] == "--help") {
+        std::fputs(kUsageText, stdout);
+        return kDone;
+    }
+    if (args.size() == 2 && args[1] == "--version") {
+        std::printf("Quorvex04 %s\n", Q04_VERSION);
+        return kDone;
+    }
+    if (args.size() < 2 || (args[1] != "--import" && args[1] != "--export-job")) return std::nullopt;
+    const bool import = args[1] == "--import";
+    QString out, job;
+    for (int i = 3; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return kUsage;
+        if (args[i] == "--out" && out.isEmpty()) out = args[i + 1];
+        else if (import && args[i] == "--job" && job.isEmpty()) job = args[i + 1];
+        else return kUsage;
+    }
+    const QString input = args.size() > 2 ? args[2] : QString();
+    bool jobOk = true;
+    const int jobNumber = job.isEmpty() ? 1 : job.toInt(&jobOk);
+    if (input.isEmpty() || input.startsWith("--") || out.isEmpty() || !jobOk || jobNumber < 1) return kUsage;
+    return import ? q04::editor::ImportCommand(input, out, jobNumber)
+                                 : q04::editor::ExportJobCommand(input, out);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -147,6 +184,10 @@ int main(int argc, char* argv[]) {
     for (int i = 0; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
     if (q04::ui::IsDesktopCall(raw)) return q04::ui::RunDesktop(argc, argv);
     QCoreApplication app(argc, argv);
+    if (const std::optional<int> status = otherCommand(QCoreApplication::arguments())) {
+        if (*status == kUsage) std::fputs(kUsageText, stderr);
+        return *status;
+    }
     const std::optional<Arguments> args = parseArguments(QCoreApplication::arguments());
     if (!args) {
         std::fputs(kUsageText, stderr);

@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QInputDialog>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -29,6 +30,8 @@
 #include <exception>
 
 #include "editor/qxcalc.h"
+#include "editor/qxguide.h"
+#include "editor/qximport.h"
 #include "editor/ui/cptext.h"
 #include "editor/ui/frproname.h"
 #include "editor/ui/frsech.h"
@@ -92,6 +95,11 @@ int RunDesktop(int& argc, char** argv) {
     TQuorvexApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvex04"));
     QApplication::setOrganizationName(QStringLiteral("Quorvex04"));
+    // The desktop entry and the icon that the installation puts in place; the built-in copy of
+    // the icon when the program runs from the build tree.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvex04.Quorvex04"));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("org.quorvex04.Quorvex04"), QIcon(QStringLiteral(":/icons/quorvex04.svg"))));
     // The standard dialogs and buttons in Russian, where the desktop has the translations.
     QTranslator qtTexts;
     if (qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -172,6 +180,8 @@ void TMainForm::CreateActions() {
     ActProjectSaveAs = action(this, "ActProjectSaveAs", QStringLiteral("Сохранить проект &как ..."),
                               QStringLiteral("Сохранить проект как ..."), icon("document-save-as", "saveas"),
                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    ActProjectImport = action(this, "ActProjectImport", QStringLiteral("&Импорт задания..."),
+                              QStringLiteral("Импорт задания расчётной программы в новый проект"), QIcon());
     ActProjectExit = action(this, "ActProjectExit", QStringLiteral("&Выйти"), QStringLiteral("Выйти"),
                             icon("application-exit", "exit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     ActCalc = action(this, "ActCalc", QStringLiteral("Расчет"), QStringLiteral("Расчёт"),
@@ -195,6 +205,7 @@ void TMainForm::CreateActions() {
     connect(ActProjectOpen, &QAction::triggered, this, [this] { OpenProject(); });
     connect(ActProjectSave, &QAction::triggered, this, [this] { SaveProject(); });
     connect(ActProjectSaveAs, &QAction::triggered, this, [this] { SaveProjectAs(); });
+    connect(ActProjectImport, &QAction::triggered, this, [this] { ImportJob(); });
     connect(ActProjectExit, &QAction::triggered, this, &QWidget::close);
     connect(ActCalc, &QAction::triggered, this, &TMainForm::CalcExecute);
     connect(ActHelpAbout, &QAction::triggered, this, [this] { RunDialog(*AboutBox); });
@@ -207,6 +218,7 @@ void TMainForm::CreateMenus() {
     project->addAction(ActProjectOpen);
     project->addAction(ActProjectSave);
     project->addAction(ActProjectSaveAs);
+    project->addAction(ActProjectImport);
     recentMenu_ = project->addMenu(QStringLiteral("&Недавние проекты"));
     recentMenu_->setObjectName("RecentMenu");
     project->addSeparator();
@@ -469,6 +481,58 @@ bool TMainForm::LoadProjectFile(const QString& path) {
     return true;
 }
 
+bool TMainForm::ImportJob() {
+    if (!MaybeSave()) return false;
+    const QString path = ChooseJobPath();
+    if (path.isEmpty()) return false;
+    std::string text;
+    QString error;
+    if (!editor::ReadJobFile(path, text, &error)) {
+        ReportError(QStringLiteral("Не удаётся прочитать файл %1").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    const int count = editor::JobCountOf(text);
+    const int number = count > 1 ? AskJobNumber(count) : 1;
+    if (number < 1) return false;
+    const editor::TImportResult result = editor::ImportJob(text, number, reg_->WorkDir());
+    if (!result.Ok) {
+        ReportError(fromCp1251(result.Message));
+        return false;
+    }
+    work_ = result.Project;
+    // Not saved yet: the project has no file and counts as modified until it is saved.
+    saved_ = editor::TQuorv04_Project();
+    fileName_.clear();
+    FormProject->Fill(work_);
+    FormZachita->Fill(work_);
+    undo_->clear();
+    RefreshViews();
+    emit DocumentReset();
+    if (!result.Notes.empty()) {
+        QStringList notes;
+        for (const std::string& note : result.Notes) notes << fromCp1251(note);
+        ReportNotes(notes.join('\n'));
+    }
+    return true;
+}
+
+QString TMainForm::ChooseJobPath() {
+    return QFileDialog::getOpenFileName(this, QStringLiteral("Импорт задания"), StartFolder(),
+                                        QStringLiteral("Задания (*.txt *.dat *.TXT *.DAT);;Все файлы (*)"));
+}
+
+int TMainForm::AskJobNumber(int count) {
+    bool ok = false;
+    const int number = QInputDialog::getInt(this, QStringLiteral("Импорт задания"),
+                                            QStringLiteral("В файле %1 заданий. Номер задания:").arg(count), 1, 1,
+                                            count, 1, &ok);
+    return ok ? number : 0;
+}
+
+void TMainForm::ReportNotes(const QString& text) {
+    QMessageBox::information(this, QStringLiteral("Импорт задания"), text);
+}
+
 void TMainForm::OpenFromCommandLine(const QStringList& arguments) {
     if (arguments.size() == 2 && IsDesktopCall(arguments)) LoadProjectFile(arguments[1]);
 }
@@ -528,15 +592,12 @@ void TMainForm::CalcExecute() {
 }
 
 void TMainForm::ShowGuide() {
-    const QDir exeDir(fromLocal(reg_->ExeDir()));
-    // Beside the program, or in the data directory of an installed program.
-    for (const QString& candidate : {exeDir.filePath(kGuideFile), exeDir.filePath(QStringLiteral("../share/quorvex04/") + kGuideFile)}) {
-        if (QFileInfo::exists(candidate)) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(candidate).absoluteFilePath()));
-            return;
-        }
-    }
-    statusBar()->showMessage(QStringLiteral("Руководство пользователя %1 не найдено").arg(kGuideFile), 5000);
+    // Beside the program, installed under share/doc/quorvex04, or in the build tree.
+    const QString guide = editor::GuidePath(fromLocal(reg_->ExeDir()));
+    if (!guide.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(guide))) return;
+    statusBar()->showMessage(guide.isEmpty() ? QStringLiteral("Руководство пользователя %1 не найдено").arg(kGuideFile)
+                                             : QStringLiteral("Не открывается %1").arg(QDir::toNativeSeparators(guide)),
+                             5000);
 }
 
 TMainForm::SaveAnswer TMainForm::AskSave() {

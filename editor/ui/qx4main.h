@@ -81,6 +81,10 @@ public:
     bool OpenProject();
     bool SaveProject();
     bool SaveProjectAs();
+    // "Импорт задания...": a job file becomes the working project, unsaved and without a file
+    // name; a file of several jobs asks which one. A refused job is reported with its reason
+    // and changes nothing.
+    bool ImportJob();
     // Asks whether to save a modified project: false when the user cancels, or the save was
     // cancelled or failed, so that the command that asked stops.
     bool MaybeSave();
@@ -106,6 +110,12 @@ public:
     virtual SaveAnswer AskSave();
     virtual QString ChooseOpenPath();
     virtual QString ChooseSavePath(const QString& proposed);
+    // The job file to import; empty when cancelled.
+    virtual QString ChooseJobPath();
+    // Which of `count` jobs to import (1 .. count); 0 when cancelled.
+    virtual int AskJobNumber(int count);
+    // What the import noted (values written less precisely, marks of missing lines).
+    virtual void ReportNotes(const QString& text);
     // Shows a modal dialog; true when it ended with OK.
     virtual bool RunDialog(QDialog& dialog);
     // A warning question with Yes and No; true for Yes.
@@ -117,6 +127,7 @@ public:
     QAction* ActProjectOpen;
     QAction* ActProjectSave;
     QAction* ActProjectSaveAs;
+    QAction* ActProjectImport;
     QAction* ActProjectExit;
     QAction* ActCalc;
     QAction* ActGuideCables;  // the cable directory dialog connects to it
