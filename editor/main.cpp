@@ -1,5 +1,5 @@
-// Quorvex04: for now the calculation command from the command line; the desktop windows come
-// later. Each run works in its own private work directory.
+// Quorvex04: the desktop program, or the calculation command from the command line. Each run
+// works in its own private work directory.
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
@@ -13,6 +13,7 @@
 #include "common/codepage.h"
 #include "editor/qxcalc.h"
 #include "editor/qxdata.h"
+#include "editor/ui/qx4main.h"
 #include "refdata/qxreg.h"
 
 namespace {
@@ -33,10 +34,11 @@ const char* const kUsageText =
     "  Calculates the project with netcalc04 and writes the engine's output, as UTF-8,\n"
     "  to standard output or to <file>.\n"
     "\n"
-    "The desktop windows are not part of this version yet.\n"
-    "\n"
     "  The last line is a summary of the engine's diagnostics; when node numbers had to be\n"
     "  renumbered for the engine, a table before it maps them back to lines and nodes.\n"
+    "\n"
+    "       Quorvex04 [<project.q04>]\n"
+    "  Opens the desktop window, with the project when one is given.\n"
     "\n"
     "Exit status: 0 the report was produced; 1 the engine failed, or its output could not be\n"
     "written; 2 usage; 3 project unreadable; 4 the project failed a check; 5 the work\n"
@@ -141,6 +143,9 @@ int calculate(const Arguments& args) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    QStringList raw;
+    for (int i = 0; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
+    if (q04::ui::IsDesktopCall(raw)) return q04::ui::RunDesktop(argc, argv);
     QCoreApplication app(argc, argv);
     const std::optional<Arguments> args = parseArguments(QCoreApplication::arguments());
     if (!args) {
