@@ -496,7 +496,7 @@ void TFrameLinesGrid::LineModif() {
 void TFrameLinesGrid::LineDel() {
     if (!host_ || host_->Work().LineCount() == 0) return;
     const int at = std::clamp(LineGrid->currentIndex().row(), 0, host_->Work().LineCount() - 1);
-    if (!askYesNo(this, QStringLiteral("Предупреждение"), QStringLiteral("Вы уверены, что хотите удалить линию ?"))) return;
+    if (!askYesNo(this, QStringLiteral("Вопрос"), QStringLiteral("Вы уверены, что хотите удалить линию ?"))) return;
     host_->ChangeDocument(QStringLiteral("Удалить линию %1").arg(host_->Work().Lines[at].Numb),
                           [at](editor::TQuorv04_Project& doc) { doc.DeleteLine(at); });
     Refresh();
@@ -600,7 +600,7 @@ void TFrameLinesGrid::ParcelDel() {
     const int parcel = SectionsModel->ParcelOfRow(row);
     if (!line || parcel < 0) return;
     const int at = shownLine_;
-    if (!askYesNo(this, QStringLiteral("Предупреждение"), QStringLiteral("Вы уверены, что хотите удалить участок линии ?")))
+    if (!askYesNo(this, QStringLiteral("Вопрос"), QStringLiteral("Вы уверены, что хотите удалить участок линии ?")))
         return;
     const TParcel& p = line->Parcels[parcel];
     host_->ChangeDocument(QStringLiteral("Удалить участок %1-%2").arg(p.Beg).arg(p.End),

@@ -203,7 +203,7 @@ void TCableEditDlg::Edit() {
 
 void TCableEditDlg::Delete() {
     if (list_.Count() == 0) return;
-    if (!askYesNo(this, QStringLiteral("Предупреждение"), QStringLiteral("Вы уверены что хотите удалить кабель ?"))) return;
+    if (!askYesNo(this, QStringLiteral("Вопрос"), QStringLiteral("Вы уверены что хотите удалить кабель ?"))) return;
     if (SelRow >= 0) {
         list_.DeleteAt(SelRow);
         FillGrid();
