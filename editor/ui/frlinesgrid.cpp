@@ -35,7 +35,7 @@ constexpr int kFirstLineNumber = 1;
 constexpr int kLastLineNumber = 16;  // lines the protection settings and production marks address
 
 // Starting widths of the sections grid's columns; the columns keep these shares of the width.
-constexpr int kColumnWidths[TSectionsModel::ColumnCount] = {46, 46, 56, 70, 70, 63, 90, 62, 104, 67, 53, 55, 89};
+constexpr int kColumnWidths[TSectionsModel::ColumnCount] = {56, 52, 60, 74, 74, 66, 94, 66, 104, 70, 56, 58, 92};
 
 const QString kDiamond = QStringLiteral("\u25C6");
 
@@ -308,6 +308,7 @@ TFrameLinesGrid::TFrameLinesGrid(QWidget* parent) : QWidget(parent) {
     Splitter->setStretchFactor(1, 1);
     Splitter->setChildrenCollapsible(false);
     linesGroup->setMinimumWidth(110);
+    Splitter->setSizes({130, 900});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Splitter);

@@ -35,6 +35,7 @@ QSpinBox* numberField(const char* name) {
     box->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     box->setButtonSymbols(QAbstractSpinBox::NoButtons);
     box->setAlignment(Qt::AlignRight);
+    box->setMaximumWidth(110);
     return box;
 }
 

@@ -75,7 +75,7 @@ void TTwoLevelHeader::paintSection(QPainter* painter, const QRect& rect, int log
         drawCell(rect, CaptionShown(logicalIndex));
         return;
     }
-    const int top = rect.height() / 2;
+    const int top = std::min(rect.height() / 2, fontMetrics().lineSpacing() + 6);  // one line for the group
     const auto [first, last] = groupSpan(logicalIndex);
     const int left = sectionViewportPosition(first);
     const int right = sectionViewportPosition(last) + sectionSize(last);
