@@ -167,7 +167,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     ReadSettings();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // The undo stack empties itself when it is destroyed with the window's children, after
+    // this object is gone: nothing of it may reach this window any more.
+    disconnect(undo_, nullptr, this, nullptr);
+}
 
 void TMainForm::CreateActions() {
     ActProjectNew = action(this, "ActProjectNew", QStringLiteral("&Новый проект"), QStringLiteral("Новый проект"),
@@ -488,7 +492,7 @@ bool TMainForm::LoadProjectFile(const QString& path) {
         return false;
     }
     work_ = std::move(loaded);
-    fileName_ = path;
+    fileName_ = QFileInfo(path).absoluteFilePath();
     FormProject->Fill(work_);
     FormZachita->Fill(work_);
     saved_ = work_;
@@ -520,7 +524,7 @@ bool TMainForm::WriteProject(const QString& path) {
         ReportError(QString::fromStdString(error));
         return false;
     }
-    fileName_ = path;
+    fileName_ = QFileInfo(path).absoluteFilePath();
     saved_ = work_;
     AddRecent(path);
     RefreshViews();
