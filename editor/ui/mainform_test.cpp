@@ -83,6 +83,7 @@ private slots:
     void actions_data();
     void actions();
     void recentProjectsAreRemembered();
+    void changedCablesAreSavedAtShutDown();
     void projectNameOfThePath_data();
     void projectNameOfThePath();
     void savePrompt_data();
@@ -184,6 +185,27 @@ void MainFormTest::recentProjectsAreRemembered() {
     QVERIFY(!form.RecentProjects().contains(second));
     menu->actions().at(0)->trigger();
     QCOMPARE(form.ProjectFileName(), first);
+}
+
+void MainFormTest::changedCablesAreSavedAtShutDown() {
+    QString path;
+    {
+        TScriptedForm form;
+        path = QString::fromStdString(q04::refdata::CableFilePath(form.MainReg().ExeDir()));
+        QFile::remove(path);
+        QVERIFY(form.close());
+        QVERIFY(!QFile::exists(path));  // unchanged: nothing written
+    }
+    {
+        TScriptedForm form;
+        form.Cables().Add({q04::cp1251("АВВГ 4х16"), 0, 0});
+        QVERIFY(form.close());
+    }
+    q04::refdata::TCableList cables;
+    QVERIFY(cables.Load(path.toStdString()));
+    QFile::remove(path);
+    QCOMPARE(cables.Count(), 1);
+    QCOMPARE(q04::ui::fromCp1251(cables.At(0).Mark), QStringLiteral("АВВГ 4х16"));
 }
 
 void MainFormTest::projectNameOfThePath_data() {
