@@ -22,7 +22,7 @@
 #include "editor/ui/qxparceldlg.h"
 #include "editor/ui/twolevelheader.h"
 #include "editor/ui/uiutil.h"
-#include "editor/ui/wintext.h"
+#include "editor/ui/cptext.h"
 
 namespace q04::ui {
 
@@ -36,8 +36,6 @@ constexpr int kLastLineNumber = 16;  // lines the protection settings and produc
 
 // Starting widths of the sections grid's columns; the columns keep these shares of the width.
 constexpr int kColumnWidths[TSectionsModel::ColumnCount] = {56, 52, 60, 74, 74, 66, 94, 66, 104, 70, 56, 58, 92};
-
-const QString kDiamond = QStringLiteral("\u25C6");
 
 QString dashIfZero(int value) { return value == 0 ? QString() : QString::number(value); }
 
@@ -170,7 +168,7 @@ QVariant TSectionsModel::data(const QModelIndex& index, int role) const {
                 case ColPower: return numberText(user.FixPower, 1);
                 case ColLighting: return QString::number(p.LighDemand);
                 case ColMotors: return user.bED ? kDiamond : QString();
-                case ColMark: return fromWin(p.Wires[editor::PhaseWire].MarkName);
+                case ColMark: return fromCp1251(p.Wires[editor::PhaseWire].MarkName);
                 case ColPhases: return p.Wires[editor::PhaseWire].Section != 0 ? QString::number(p.PhaseNumb) : QString();
                 case ColPhaseSection: return dashIfZero(p.Wires[editor::PhaseWire].Section);
                 case ColNeutralSection: return dashIfZero(p.Wires[editor::NeutralWire].Section);

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "editor/ui/qxeldemanddlg.h"
-#include "editor/ui/wintext.h"
+#include "editor/ui/cptext.h"
 #include "refdata/qxeldemanddata.h"
 
 namespace q04::ui {
@@ -118,7 +118,7 @@ void TFrameUserKnot::SetCatalogue(const refdata::TElDemandList* catalogue, TElDe
 QString TFrameUserKnot::CatalogueName(int code) const {
     if (!catalogue_) return {};
     const int i = catalogue_->IndexOfCode(code);
-    return i < 0 ? QString() : fromWin(catalogue_->Items()[i].Name);
+    return i < 0 ? QString() : fromCp1251(catalogue_->Items()[i].Name);
 }
 
 void TFrameUserKnot::FillFromUser(const editor::TUserKnot& user) {

@@ -20,7 +20,7 @@
 
 #include "editor/ui/twolevelheader.h"
 #include "editor/ui/uiutil.h"
-#include "editor/ui/wintext.h"
+#include "editor/ui/cptext.h"
 
 namespace q04::ui {
 
@@ -208,7 +208,7 @@ void TElDenandDlg::accept() {
 void TElDenandDlg::showEvent(QShowEvent* event) {
     const QSignalBlocker block(CmbGroup);
     CmbGroup->clear();
-    for (const auto& group : catalogue_.Groups()) CmbGroup->addItem(fromWin(group));
+    for (const auto& group : catalogue_.Groups()) CmbGroup->addItem(fromCp1251(group));
     const auto& items = catalogue_.Items();
     int group = 0;
     if (PresetIndex >= 0 && PresetIndex < int(items.size())) group = items[PresetIndex].Group;
@@ -226,7 +226,7 @@ void TElDenandDlg::groupChanged() {
     int select = 0;
     for (int i = 0; i < int(items.size()); ++i) {
         if (group < 0 || items[i].Group != group) continue;
-        auto* item = new QListWidgetItem(fromWin(items[i].Name), ListObjects);
+        auto* item = new QListWidgetItem(fromCp1251(items[i].Name), ListObjects);
         item->setData(Qt::UserRole, i);
         if (i == PresetIndex) select = ListObjects->count() - 1;
     }
