@@ -191,7 +191,8 @@ void MainFormTest::changedCablesAreSavedAtShutDown() {
     QString path;
     {
         TScriptedForm form;
-        path = QString::fromStdString(q04::refdata::CableFilePath(form.MainReg().ExeDir()));
+        // Written to the user's data directory (the test's own, see CMakeLists.txt).
+        path = QFile::decodeName(QByteArray::fromStdString(q04::refdata::UserCableFilePath()));
         QFile::remove(path);
         QVERIFY(form.close());
         QVERIFY(!QFile::exists(path));  // unchanged: nothing written
