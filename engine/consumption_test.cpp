@@ -43,8 +43,8 @@ TEST(WireConsumption, MetresOfNewConductorPerCrossSection) {
 TEST(WireConsumption, ExactlyTheAllowedNumberIsFinal) {
     auto s = threeLines(3);
     NC0429(*s);
-    EXPECT_EQ(s->run.jobFlag(7), 0);
-    EXPECT_EQ(s->run.jobFlag(1), 0);
+    EXPECT_EQ(s->run.jobFlag(JobFlag::AnotherPass), 0);
+    EXPECT_EQ(s->run.jobFlag(JobFlag::RepeatedPasses), 0);
     EXPECT_EQ(s->net.attr(sectionTo(*s, 2), Attr::PhaseSection), 3);  // results kept
 }
 
@@ -53,15 +53,15 @@ TEST(WireConsumption, OneTooManyExcludesTheDearestPerMetreAndPreparesAPass) {
     auto s = threeLines(2);
     s->record(sectionTo(*s, 3)).setReal(word::kLossFirst, 1.5f);
     s->record(sectionTo(*s, 3)).setInteger(word::kDevice, 0x10001);
-    s->run.jobError(8) = 0;
+    s->run.jobError(JobError::PhaseLoss) = 0;
     NC0429(*s);
-    EXPECT_EQ(s->run.jobFlag(7), 1);
-    EXPECT_EQ(s->run.jobFlag(6), 1);  // no defect: the reduction is closed
-    EXPECT_EQ(s->run.jobFlag(2), 3);
-    EXPECT_EQ(s->run.jobFlag(3), 347);
-    EXPECT_EQ(s->run.jobFlag(4), 25);
+    EXPECT_EQ(s->run.jobFlag(JobFlag::AnotherPass), 1);
+    EXPECT_EQ(s->run.jobFlag(JobFlag::ReductionClosed), 1);  // no defect: the reduction is closed
+    EXPECT_EQ(s->run.jobFlag(JobFlag::ExcludedSection), 3);
+    EXPECT_EQ(s->run.jobFlag(JobFlag::ExcludedFixedCost), 347);
+    EXPECT_EQ(s->run.jobFlag(JobFlag::ExcludedWireCost), 25);
     EXPECT_EQ(s->job.sectionCost(3, 1), 32767);
-    EXPECT_EQ(s->run.jobFlag(1), 1);
+    EXPECT_EQ(s->run.jobFlag(JobFlag::RepeatedPasses), 1);
     // Results of the pass are cleared; the line head keeps its device.
     EXPECT_EQ(s->net.attr(sectionTo(*s, 2), Attr::PhaseSection), 0);
     EXPECT_EQ(s->record(sectionTo(*s, 3)).real(word::kLossFirst), 0.0f);
@@ -70,17 +70,17 @@ TEST(WireConsumption, OneTooManyExcludesTheDearestPerMetreAndPreparesAPass) {
 
 TEST(WireConsumption, DefectAfterClosedReductionRestoresTheLastExcludedLocked) {
     auto s = threeLines(3);
-    s->run.jobFlag(6) = 1;
-    s->run.jobFlag(2) = 6;  // 95 mm2 was excluded last
-    s->run.jobFlag(3) = 382;
-    s->run.jobFlag(4) = 57;
-    s->run.jobError(8) = 1;
+    s->run.jobFlag(JobFlag::ReductionClosed) = 1;
+    s->run.jobFlag(JobFlag::ExcludedSection) = 6;  // 95 mm2 was excluded last
+    s->run.jobFlag(JobFlag::ExcludedFixedCost) = 382;
+    s->run.jobFlag(JobFlag::ExcludedWireCost) = 57;
+    s->run.jobError(JobError::PhaseLoss) = 1;
     NC0429(*s);
     EXPECT_EQ(s->job.sectionCost(6, 1), -382);
     EXPECT_EQ(s->job.sectionCost(6, 2), -57);
-    EXPECT_EQ(s->run.jobFlag(2), 3);  // and another one goes
-    EXPECT_EQ(s->run.jobFlag(7), 1);
-    EXPECT_EQ(s->run.jobError(8), 0);
+    EXPECT_EQ(s->run.jobFlag(JobFlag::ExcludedSection), 3);  // and another one goes
+    EXPECT_EQ(s->run.jobFlag(JobFlag::AnotherPass), 1);
+    EXPECT_EQ(s->run.jobError(JobError::PhaseLoss), 0);
 }
 
 TEST(WireConsumption, LockedCrossSectionsAtTheSmallEndGoFirst) {
@@ -93,8 +93,8 @@ TEST(WireConsumption, LockedCrossSectionsAtTheSmallEndGoFirst) {
     s->job.sectionCost(1, 2) = -15;
     NC0429(*s);
     EXPECT_EQ(s->job.sectionCost(1, 1), 32767);
-    EXPECT_EQ(s->run.jobFlag(2), 0);  // dropping it was enough: nothing chosen
-    EXPECT_EQ(s->run.jobFlag(7), 1);
+    EXPECT_EQ(s->run.jobFlag(JobFlag::ExcludedSection), 0);  // dropping it was enough: nothing chosen
+    EXPECT_EQ(s->run.jobFlag(JobFlag::AnotherPass), 1);
 }
 
 TEST(WireConsumption, UnusedCrossSectionsAreNotOfferedAgain) {

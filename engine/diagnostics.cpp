@@ -27,8 +27,10 @@ int transformerPowerKva(const EngineState& s) {
 }
 
 bool reportAllowed(const RunState& run) {
-    for (const int i : {1, 2, 3, 4, 5, 7, 10, 16})
-        if (run.jobError(i) != 0) return false;
+    for (const JobError e : {JobError::NetworkBroken, JobError::ExistingWires, JobError::NoTransformer,
+                             JobError::NoSchemeForPower, JobError::NoSchemeForSubstation, JobError::NoMarkFrom35,
+                             JobError::NoLineStartDevice, JobError::NoRoomForSection})
+        if (run.jobError(e) != 0) return false;
     return true;
 }
 
@@ -36,7 +38,7 @@ void NC0430(EngineState& s) {
     const Network& net = s.net;
     const JobInput& job = s.job;
     auto T = [](std::string_view utf8) { return cp1251(utf8); };
-    auto set = [&](int i) { return s.run.jobError(i) != 0; };
+    auto set = [&](JobError e) { return s.run.jobError(e) != 0; };
     auto power = [&] { return transformerPowerKva(s); };
     // Sections of the tree in depth-first order, line heads or the others, with a defect bit.
     auto forSections = [&](int bit, bool heads, bool others, auto&& write) {
@@ -47,23 +49,23 @@ void NC0430(EngineState& s) {
         }
     };
 
-    if (set(1)) s.sayList("СЕТЬ ЗАМКНУТА ЛИБО ИМЕЕТ РАЗРЫВ");
-    if (set(2)) s.sayList("НЕКОРРЕКТНОСТЬ В СУЩЕСТВУЮЩИХ ПРОВОДАХ");
-    if (set(3)) {
+    if (set(JobError::NetworkBroken)) s.sayList("СЕТЬ ЗАМКНУТА ЛИБО ИМЕЕТ РАЗРЫВ");
+    if (set(JobError::ExistingWires)) s.sayList("НЕКОРРЕКТНОСТЬ В СУЩЕСТВУЮЩИХ ПРОВОДАХ");
+    if (set(JobError::NoTransformer)) {
         // Rounded to the nearest integer, halves up.
         const auto load = static_cast<std::int64_t>(std::floor(static_cast<double>(net.sectionMaxLoad(1)) + 0.5));
         s.out.write(Record().text(T(" ПО РАСЧЕТНОЙ НАГРУЗКЕ")).i(load, 5).text(T(" КВА НЕ М/Б ВЫБРАН НИ ОДИН ТР-Р")));
     }
-    if (set(4))
+    if (set(JobError::NoSchemeForPower))
         s.out.write(Record()
                         .text(T(" В СПРАВОЧНИКЕ ЗАЩИТ НЕТ ТИПОВОЙ СХЕМЫ ДЛЯ ТР-РА МОЩН."))
                         .i(power(), 5)
                         .text(T(" КВА ГОСТ "))
                         .text(standardName(job.transformerStandard)));
-    if (set(5))
+    if (set(JobError::NoSchemeForSubstation))
         s.out.write(Record()
                         .text(T(" В СПРАВ-Е ЗАЩИТ НЕТ НИ ОДНОЙ ТИПОВОЙ СХЕМЫ ДЛЯ ТП МОЩН."))
-                        .i(job.header(3), 2)
+                        .i(job.header(JobHeader::TransformerCount), 2)
                         .text("*")
                         .i(power(), 4)
                         .text(T(" КВА ГОСТ "))
@@ -71,11 +73,11 @@ void NC0430(EngineState& s) {
                         .text(T(" НА"))
                         .i(s.design.outgoingLineCount, 3)
                         .text(T(" ОТХОД.ЛИН.")));
-    if (set(6)) s.sayList("ПО НАГРЕВУ НЕ М/Б ВЫБРАН НИ ОДИН ПРОВОД");
-    if (set(7)) s.say(" В РАЗДЕЛЕ 1 ТАБЛИЦЫ 2 ИСХ.ДАННЫХ НЕТ НИ ОДНОЙ МАРКИ ДЛЯ СЕЧЕНИЯ БОЛЬШЕ ИЛИ РАВНОГО 35 ММ2");
-    if (set(8)) s.say(" РАСЧЕТНЫЕ ПОТЕРИ НАПРЯЖЕНИЯ В ФАЗНЫХ ПРОВОДАХ БОЛЬШЕ ДОПУСТИМЫХ");
-    if (set(9)) s.say(" ОТНОС.НАПРЯЖЕНИЕ НА ЗАЖИМАХ ДВИГАТЕЛЯ НИЖЕ МИНИМУМА");
-    if (set(10))
+    if (set(JobError::NoWireByHeating)) s.sayList("ПО НАГРЕВУ НЕ М/Б ВЫБРАН НИ ОДИН ПРОВОД");
+    if (set(JobError::NoMarkFrom35)) s.say(" В РАЗДЕЛЕ 1 ТАБЛИЦЫ 2 ИСХ.ДАННЫХ НЕТ НИ ОДНОЙ МАРКИ ДЛЯ СЕЧЕНИЯ БОЛЬШЕ ИЛИ РАВНОГО 35 ММ2");
+    if (set(JobError::PhaseLoss)) s.say(" РАСЧЕТНЫЕ ПОТЕРИ НАПРЯЖЕНИЯ В ФАЗНЫХ ПРОВОДАХ БОЛЬШЕ ДОПУСТИМЫХ");
+    if (set(JobError::MotorVoltage)) s.say(" ОТНОС.НАПРЯЖЕНИЕ НА ЗАЖИМАХ ДВИГАТЕЛЯ НИЖЕ МИНИМУМА");
+    if (set(JobError::NoLineStartDevice))
         s.say(" В НАБОРЕ ЗАЩИТ В НАЧАЛЕ ОТХОДЯЩИХ ЛИНИЙ СПРАВ-КА НЕТ НИ ОДНОЙ ЗАЩИТЫ,ВЫБИРАЕМОЙ ПРОИЗВОЛЬНО ПО "
               "РАСЧЕТНОМУ ТОКУ ЛИНИИ");
     auto headMessage = [&](int bit, std::string_view before, std::string_view after) {
@@ -83,8 +85,8 @@ void NC0430(EngineState& s) {
             s.out.write(Record().text(T(before)).i(net.endNode(k), 3).text(T(after)));
         });
     };
-    if (set(11)) headMessage(kBitDevice, " НОМИНАЛЬНЫЙ ТОК АППАРАТА ЗАЩИТЫ НА УЧАСТКЕ 1-", " МЕНЬШЕ РАСЧЕТНОГО");
-    if (set(12))
+    if (set(JobError::LineDeviceRating)) headMessage(kBitDevice, " НОМИНАЛЬНЫЙ ТОК АППАРАТА ЗАЩИТЫ НА УЧАСТКЕ 1-", " МЕНЬШЕ РАСЧЕТНОГО");
+    if (set(JobError::DeviceNotChosen))
         forSections(kBitDevice, false, true, [&](int k) {
             s.out.write(Record()
                             .text(T(" АППАРАТ ЗАЩИТЫ НА УЧАСТКЕ"))
@@ -93,13 +95,13 @@ void NC0430(EngineState& s) {
                             .i(net.endNode(k), 3)
                             .text(T(" НЕ ВЫБРАН")));
         });
-    if (set(13))
+    if (set(JobError::BreakingCurrent))
         headMessage(kBitBreaking, " ПРЕД.ОТКЛЮЧАЕМЫЙ ТОК АППАРАТА ЗАЩИТЫ НА УЧАСТКЕ 1-", " МЕНЬШЕ МАКСИМАЛЬНОГО ТОКА К.З.");
-    if (set(14))
+    if (set(JobError::ReleaseCurrent))
         headMessage(kBitRelease, " ТОК СРАБАТЫВАНИЯ ЭЛ.МАГН.РАСЦЕПИТЕЛЯ АППАРАТА НА УЧАСТКЕ 1-", " МЕНЬШЕ ТОКА УСТАВКИ");
-    if (set(15)) headMessage(kBitCutoff, " ЭФФЕКТ.ТОК.ОТСЕЧКИ АППАРАТА НА УЧАСТКЕ 1-", " МЕНЬШЕ МИНИМУМА");
-    if (set(16)) s.say(" В ИНФОРМАЦИОННОЙ МОДЕЛИ НЕТ МЕСТА ДЛЯ РАЗМЕЩЕНИЯ ДОПОЛНИТЕЛЬНОГО УЧАСТКА");
-    if (set(17))
+    if (set(JobError::CutoffCurrent)) headMessage(kBitCutoff, " ЭФФЕКТ.ТОК.ОТСЕЧКИ АППАРАТА НА УЧАСТКЕ 1-", " МЕНЬШЕ МИНИМУМА");
+    if (set(JobError::NoRoomForSection)) s.say(" В ИНФОРМАЦИОННОЙ МОДЕЛИ НЕТ МЕСТА ДЛЯ РАЗМЕЩЕНИЯ ДОПОЛНИТЕЛЬНОГО УЧАСТКА");
+    if (set(JobError::DeviceCoverage))
         forSections(kBitCoverage, true, true, [&](int k) {
             s.out.write(Record()
                             .text(T(" АППАРАТ НА УЧАСТКЕ"))
@@ -108,7 +110,7 @@ void NC0430(EngineState& s) {
                             .i(net.endNode(k), 3)
                             .text(T(" НЕ ОБЕСПЕЧИВАЕТ ЕГО ЗАЩИТУ")));
         });
-    if (set(18)) s.say(" РАСЧЕТНЫЕ ПОТЕРИ НАПРЯЖЕНИЯ ОТ ОСВЕТИТЕЛЬНОЙ НАГРУЗКИ БОЛЬШЕ ДОПУСТИМЫХ");
+    if (set(JobError::LightingLoss)) s.say(" РАСЧЕТНЫЕ ПОТЕРИ НАПРЯЖЕНИЯ ОТ ОСВЕТИТЕЛЬНОЙ НАГРУЗКИ БОЛЬШЕ ДОПУСТИМЫХ");
     s.design.lineFlags.fill(0);
 }
 

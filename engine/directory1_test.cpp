@@ -62,8 +62,8 @@ TEST(Directory1, ReadsEveryTable) {
     auto s = makeState(dir);
     NC0401(*s);
     const Directory1& d = s->dir1;
-    EXPECT_EQ(d.dirConst(7), 42);
-    EXPECT_EQ(d.dirConst(10), 3);
+    EXPECT_EQ(d.dirConst(DirConst::CostRegions), 42);
+    EXPECT_EQ(d.dirConst(DirConst::Releases), 3);
     EXPECT_EQ(d.transformerPower(1, 2), 40);
     EXPECT_EQ(d.transformerPower(2, 1), 20);
     EXPECT_EQ(d.markName(1), cp1251("СИП     "));

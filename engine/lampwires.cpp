@@ -18,7 +18,7 @@ constexpr int kEndDone = 1, kOnPath = 2;
 
 class LampWires {
 public:
-    explicit LampWires(EngineState& s) : s_(s), net_(s.net), n_(std::clamp<int>(s.dir1.dirConst(6), 0, kMaxSizes)) {
+    explicit LampWires(EngineState& s) : s_(s), net_(s.net), n_(std::clamp<int>(s.dir1.dirConst(DirConst::Sizes), 0, kMaxSizes)) {
         loss_.fill(0);
         for (int i = 1; i <= n_ && smin_ == 0; ++i)
             if (allowed(i)) smin_ = i;
@@ -109,7 +109,7 @@ void LampWires::correctLine(int head, int last) {
                 worst -= reduction;
             }
         }
-        if (worst > limit) s_.run.jobError(18) = 1;
+        if (worst > limit) s_.run.jobError(JobError::LightingLoss) = 1;
         setProtBit(net_, net_.dfsOrder(end), kEndDone);
         markPath(net_, end, head, kOnPath, false);
     }

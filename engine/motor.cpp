@@ -194,7 +194,7 @@ bool checkMotor(EngineState& s, const Start& st, int P, int i, int& callsLeft) {
         switch (strengthen(s, i, low.m, callsLeft)) {
             case Correction::Impossible:
                 setProtBit(net, k, kMotorFailed);
-                s.run.jobError(9) = 1;
+                s.run.jobError(JobError::MotorVoltage) = 1;
                 return false;
             case Correction::OnStartPath:
                 return true;

@@ -173,8 +173,8 @@ void devicesByCurrent(EngineState& s) {
     const ProtectionDirectory& prot = s.prot;
     const WorkRecord& bus = s.record(1);
     const Real imaxA = std::max(kThreePhaseFactor * bus.real(word::kShortCircuit2), bus.real(word::kShortCircuit1));
-    const int firstRow = std::max(1, static_cast<int>(prot.protConst(2)));
-    const int lastRow = std::min(kMaxProtRows, static_cast<int>(prot.protConst(3)));
+    const int firstRow = std::max(1, static_cast<int>(prot.protConst(ProtConst::LineStartFirst)));
+    const int lastRow = std::min(kMaxProtRows, static_cast<int>(prot.protConst(ProtConst::LineStartLast)));
     for (int p = 2; p <= net.sectionCount; ++p) {
         if (!isLineHead(net, p)) continue;
         WorkRecord& rec = s.record(net.dfsOrder(p));
@@ -191,7 +191,7 @@ void devicesByCurrent(EngineState& s) {
             }
         }
         if (d.row == 0 && d.release == 0) {
-            s.run.jobError(10) = 1;
+            s.run.jobError(JobError::NoLineStartDevice) = 1;
             return;
         }
         setDevice(rec, d);
@@ -216,7 +216,7 @@ void NC0420(EngineState& s) {
         WorkRecord& rec = s.record(k);
         if (isLineHead(net, p)) {
             ++line;
-            mark = line <= kMaxLines ? s.job.options(6 + line) : 0;
+            mark = line <= kMaxLines ? s.job.productionMark(line) : 0;
         }
         const bool loaded = net.sectionMaxLoad(k) != 0;
         if (loaded) setLoadCurrents(s, p, mark, rec);
@@ -240,7 +240,7 @@ void NC0420(EngineState& s) {
 
 void NC0421(EngineState& s) {
     if (s.protocol) s.sayList("ВЫБОР ЗАЩИТ В НАЧАЛЕ ОТХОДЯЩИХ ЛИНИЙ");
-    if (s.job.options(6) == 0)
+    if (s.job.options(JobOption::ByCurrent) == 0)
         devicesByScheme(s);
     else
         devicesByCurrent(s);

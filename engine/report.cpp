@@ -116,7 +116,7 @@ void Report::lengthAndConsumption() {
     }
     s_.out.write(Record().blanks(11).text(cp1251("ОБЩАЯ ДЛИНА ВЛ")).f(metres * 0.001f, 7, 3).text(cp1251(" КМ")));
     s_.out.write(Record().blanks(14).text(cp1251("ПРОВОД  РАСХОД,КМ")));
-    for (int i = 1; i <= s_.dir1.dirConst(6); ++i) {
+    for (int i = 1; i <= s_.dir1.dirConst(DirConst::Sizes); ++i) {
         const Real use = s_.design.wireUse(i);
         if (use > 0) s_.out.write(Record().blanks(14).text(MARKA(s_, 0, i)).f(use * 0.001f, 9, 3));
     }
@@ -191,10 +191,10 @@ void Report::write() {
     s_.out.write(Record()
                      .blanks(10)
                      .text(cp1251("ТП N"))
-                     .i(job.header(1), 4)
+                     .i(job.header(JobHeader::SubstationNumber), 4)
                      .blanks(3)
                      .text(cp1251("МОЩНОСТЬ"))
-                     .i(job.header(3), 2)
+                     .i(job.header(JobHeader::TransformerCount), 2)
                      .text("*")
                      .i(transformerPowerKva(s_), 4)
                      .text(cp1251(" КВА  ГОСТ "))

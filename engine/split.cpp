@@ -161,7 +161,7 @@ int deviceAtOrAbove(const EngineState& s, int p) {
 // requiredA, rounded down to whole spans; 0 when not even one span is reached.
 int reachM(const EngineState& s, int pos, int kind, Real requiredA) {
     const Network& net = s.net;
-    const int span = s.job.options(2);
+    const int span = s.job.options(JobOption::Span);
     if (span <= 0 || !(requiredA > 0)) return 0;
     const int k = net.dfsOrder(pos);
     const WorkRecord& parent = s.record(parentSection(net, pos));
@@ -355,7 +355,7 @@ int NC0426(EngineState& s, int& last, int& endpos, int pos, int kind, Real requi
     }
     const int node = freeNode(net);
     if (net.sectionCount >= kMaxSections || node == 0) {
-        s.run.jobError(16) = 1;
+        s.run.jobError(JobError::NoRoomForSection) = 1;
         return 0;
     }
     const int i = net.sectionCount + 1;

@@ -16,7 +16,7 @@ void NC0407(EngineState& s) {
     for (int k = 1; k <= n; ++k) {
         const int node = net.endNode(k);
         if (node < 0 || node > kMaxNode || ends[static_cast<size_t>(node)]++ != 0) {
-            s.run.jobError(1) = 1;
+            s.run.jobError(JobError::NetworkBroken) = 1;
             return;
         }
     }
@@ -55,7 +55,7 @@ void NC0407(EngineState& s) {
 
     // 3. Every section must have been reached.
     if (count != n) {
-        s.run.jobError(1) = 1;
+        s.run.jobError(JobError::NetworkBroken) = 1;
         return;
     }
 
@@ -102,7 +102,7 @@ void NC0407(EngineState& s) {
         net.attr(c, Attr::ExistingPhases) = phases;
     }
     for (int k = 1; k <= n; ++k) net.attr(k, Attr::ExistingPhases) = 0;
-    if (!consistent) s.run.jobError(2) = 1;
+    if (!consistent) s.run.jobError(JobError::ExistingWires) = 1;
 }
 
 void NC0408(EngineState& s) {

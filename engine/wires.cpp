@@ -50,7 +50,7 @@ Real specificLoss(int n, Real r0, Real sKva, Real cosPhi) {
 Wire S001(EngineState& s, int k) {
     const Network& net = s.net;
     const JobInput& job = s.job;
-    const int n = s.dir1.dirConst(6);
+    const int n = s.dir1.dirConst(DirConst::Sizes);
     Wire w;
     const int phaseSec = net.attr(k, Attr::PhaseSection);
     if (net.attr(k, Attr::ExistingPhases) == 0 || net.attr(k, Attr::ExPhaseSection) < phaseSec) {
@@ -63,7 +63,7 @@ Wire S001(EngineState& s, int k) {
     if (w.sec < 1 || w.sec > n || net.attr(k, Attr::WireRule) < 2) return w;
     const int sec = atLeast35(s, w.sec);
     if (sec == 0) {
-        s.run.jobError(7) = 1;
+        s.run.jobError(JobError::NoMarkFrom35) = 1;
         return w;
     }
     if (sec != w.sec) w = {job.wireChoice(sec), sec};
@@ -71,7 +71,7 @@ Wire S001(EngineState& s, int k) {
 }
 
 int atLeast35(const EngineState& s, int sec) {
-    const int n = std::min<int>(s.dir1.dirConst(6), kMaxSizes);
+    const int n = std::min<int>(s.dir1.dirConst(DirConst::Sizes), kMaxSizes);
     if (sec < 1 || sec > n || s.dir1.nominalSection(sec) >= 35) return sec;
     while (sec <= n && s.dir1.nominalSection(sec) < 35) ++sec;
     int first = sec;
@@ -103,7 +103,7 @@ void markPath(Network& net, int from, int head, int bit, bool on) {
 Upgrade S002(EngineState& s, int p, int J, int K) {
     Network& net = s.net;
     const int m = 2 * (J - 1) + K;
-    const int n = s.dir1.dirConst(6);
+    const int n = s.dir1.dirConst(DirConst::Sizes);
     auto nextAllowed = [&](int i) {
         for (int j = i + 1; j <= n; ++j)
             if (allowed(s, j)) return j;
@@ -196,7 +196,7 @@ void applyUpgrade(EngineState& s, const Upgrade& up, bool resistance) {
 }
 
 int impedanceTable(const EngineState& s) {
-    return s.job.transformerStandard == 2 ? 3 : s.job.header(5) + s.job.transformerStandard;
+    return s.job.transformerStandard == 2 ? 3 : s.job.header(JobHeader::WindingConnection) + s.job.transformerStandard;
 }
 
 Real transformerR(const EngineState& s) {
