@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/constants.h"
 #include "engine/split.h"
 #include "engine/tree.h"
 
@@ -10,8 +11,6 @@ namespace q04::engine {
 
 namespace {
 
-constexpr std::int16_t kNoWire = 32767;
-constexpr int kInsertedBit = 4;
 
 bool defectFlagged(const RunState& run) {
     return run.jobError(JobError::PhaseLoss) || run.jobError(JobError::MotorVoltage) || run.jobError(JobError::DeviceCoverage) || run.jobError(JobError::LightingLoss);
@@ -70,7 +69,7 @@ bool chooseAndExclude(EngineState& s) {
 void prepareNextPass(EngineState& s) {
     Network& net = s.net;
     for (int k = 1; k <= net.sectionCount; ++k) {
-        net.attr(k, Attr::ProtBits) = static_cast<std::int8_t>(net.attr(k, Attr::ProtBits) & kInsertedBit);
+        net.attr(k, Attr::ProtBits) = static_cast<std::int8_t>(net.attr(k, Attr::ProtBits) & protbit::kInserted);
         for (int j = static_cast<int>(Attr::ExistingPhases); j <= kAttrColumns; ++j) net.attrs(k, j) = 0;
     }
     for (int p = 1; p <= net.sectionCount; ++p) {
@@ -156,7 +155,7 @@ void NC0429(EngineState& s) {
 void mergeInsertedSections(EngineState& s) {
     Network& net = s.net;
     for (int p = 2; p < net.sectionCount; ++p) {
-        if ((static_cast<std::uint8_t>(net.attr(net.dfsOrder(p), Attr::ProtBits)) & kInsertedBit) == 0) continue;
+        if ((static_cast<std::uint8_t>(net.attr(net.dfsOrder(p), Attr::ProtBits)) & protbit::kInserted) == 0) continue;
         mergeAt(s, p);
         --p;  // look again at the position that moved here
     }

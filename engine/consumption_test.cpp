@@ -60,7 +60,7 @@ TEST(WireConsumption, OneTooManyExcludesTheDearestPerMetreAndPreparesAPass) {
     EXPECT_EQ(s->run.jobFlag(JobFlag::ExcludedSection), 3);
     EXPECT_EQ(s->run.jobFlag(JobFlag::ExcludedFixedCost), 347);
     EXPECT_EQ(s->run.jobFlag(JobFlag::ExcludedWireCost), 25);
-    EXPECT_EQ(s->job.sectionCost(3, 1), 32767);
+    EXPECT_EQ(s->job.sectionCost(3, 1), kNoWire);
     EXPECT_EQ(s->run.jobFlag(JobFlag::RepeatedPasses), 1);
     // Results of the pass are cleared; the line head keeps its device.
     EXPECT_EQ(s->net.attr(sectionTo(*s, 2), Attr::PhaseSection), 0);
@@ -92,7 +92,7 @@ TEST(WireConsumption, LockedCrossSectionsAtTheSmallEndGoFirst) {
     s->job.sectionCost(1, 1) = -337;  // 16 mm2 locked
     s->job.sectionCost(1, 2) = -15;
     NC0429(*s);
-    EXPECT_EQ(s->job.sectionCost(1, 1), 32767);
+    EXPECT_EQ(s->job.sectionCost(1, 1), kNoWire);
     EXPECT_EQ(s->run.jobFlag(JobFlag::ExcludedSection), 0);  // dropping it was enough: nothing chosen
     EXPECT_EQ(s->run.jobFlag(JobFlag::AnotherPass), 1);
 }
@@ -103,7 +103,7 @@ TEST(WireConsumption, UnusedCrossSectionsAreNotOfferedAgain) {
     s->design.allowedCost(6, 1) = 382;  // offered in this pass, but no section took it
     s->job.sectionCost(6, 1) = 382;
     NC0429(*s);
-    EXPECT_EQ(s->job.sectionCost(6, 1), 32767);
+    EXPECT_EQ(s->job.sectionCost(6, 1), kNoWire);
 }
 
 TEST(MergeInsertedSections, ClosesUpTheModel) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/constants.h"
 #include "engine/model.h"
 #include "engine/phasewires.h"
 #include "engine/topology.h"
@@ -41,7 +42,7 @@ inline std::unique_ptr<EngineState> designJob(const std::vector<SectionSpec>& se
     JobInput& j = s->job;
     for (int i = 1; i <= 10; ++i) {
         j.wireChoice(10 + i) = 1;
-        j.sectionCost(i, 1) = j.sectionCost(i, 2) = 32767;
+        j.sectionCost(i, 1) = j.sectionCost(i, 2) = kNoWire;
     }
     for (const int i : allowed) {
         j.wireChoice(i) = 1;

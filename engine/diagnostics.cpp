@@ -10,9 +10,6 @@ namespace q04::engine {
 
 namespace {
 
-// Protection defect bits of a section.
-constexpr int kBitDevice = 8, kBitBreaking = 16, kBitRelease = 32, kBitCutoff = 64, kBitCoverage = 128;
-
 bool hasBit(const Network& net, int k, int bit) {
     return (static_cast<std::uint8_t>(net.attr(k, Attr::ProtBits)) & bit) != 0;
 }
@@ -85,9 +82,9 @@ void NC0430(EngineState& s) {
             s.out.write(Record().text(T(before)).i(net.endNode(k), 3).text(T(after)));
         });
     };
-    if (set(JobError::LineDeviceRating)) headMessage(kBitDevice, " НОМИНАЛЬНЫЙ ТОК АППАРАТА ЗАЩИТЫ НА УЧАСТКЕ 1-", " МЕНЬШЕ РАСЧЕТНОГО");
+    if (set(JobError::LineDeviceRating)) headMessage(protbit::kRatingLow, " НОМИНАЛЬНЫЙ ТОК АППАРАТА ЗАЩИТЫ НА УЧАСТКЕ 1-", " МЕНЬШЕ РАСЧЕТНОГО");
     if (set(JobError::DeviceNotChosen))
-        forSections(kBitDevice, false, true, [&](int k) {
+        forSections(protbit::kRatingLow, false, true, [&](int k) {
             s.out.write(Record()
                             .text(T(" АППАРАТ ЗАЩИТЫ НА УЧАСТКЕ"))
                             .i(net.startNode(k), 4)
@@ -96,13 +93,13 @@ void NC0430(EngineState& s) {
                             .text(T(" НЕ ВЫБРАН")));
         });
     if (set(JobError::BreakingCurrent))
-        headMessage(kBitBreaking, " ПРЕД.ОТКЛЮЧАЕМЫЙ ТОК АППАРАТА ЗАЩИТЫ НА УЧАСТКЕ 1-", " МЕНЬШЕ МАКСИМАЛЬНОГО ТОКА К.З.");
+        headMessage(protbit::kBreakingLow, " ПРЕД.ОТКЛЮЧАЕМЫЙ ТОК АППАРАТА ЗАЩИТЫ НА УЧАСТКЕ 1-", " МЕНЬШЕ МАКСИМАЛЬНОГО ТОКА К.З.");
     if (set(JobError::ReleaseCurrent))
-        headMessage(kBitRelease, " ТОК СРАБАТЫВАНИЯ ЭЛ.МАГН.РАСЦЕПИТЕЛЯ АППАРАТА НА УЧАСТКЕ 1-", " МЕНЬШЕ ТОКА УСТАВКИ");
-    if (set(JobError::CutoffCurrent)) headMessage(kBitCutoff, " ЭФФЕКТ.ТОК.ОТСЕЧКИ АППАРАТА НА УЧАСТКЕ 1-", " МЕНЬШЕ МИНИМУМА");
+        headMessage(protbit::kReleaseLow, " ТОК СРАБАТЫВАНИЯ ЭЛ.МАГН.РАСЦЕПИТЕЛЯ АППАРАТА НА УЧАСТКЕ 1-", " МЕНЬШЕ ТОКА УСТАВКИ");
+    if (set(JobError::CutoffCurrent)) headMessage(protbit::kCutoffLow, " ЭФФЕКТ.ТОК.ОТСЕЧКИ АППАРАТА НА УЧАСТКЕ 1-", " МЕНЬШЕ МИНИМУМА");
     if (set(JobError::NoRoomForSection)) s.say(" В ИНФОРМАЦИОННОЙ МОДЕЛИ НЕТ МЕСТА ДЛЯ РАЗМЕЩЕНИЯ ДОПОЛНИТЕЛЬНОГО УЧАСТКА");
     if (set(JobError::DeviceCoverage))
-        forSections(kBitCoverage, true, true, [&](int k) {
+        forSections(protbit::kUnprotected, true, true, [&](int k) {
             s.out.write(Record()
                             .text(T(" АППАРАТ НА УЧАСТКЕ"))
                             .i(net.startNode(k), 4)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/constants.h"
 #include "engine/tree.h"
 #include "engine/wires.h"
 
@@ -11,10 +12,9 @@ namespace q04::engine {
 
 namespace {
 
-constexpr std::int16_t kNoWire = 32767;
 
 // Bit 1 of ProtBits: this branch end is done; bit 2: the section is on the path being raised.
-constexpr int kEndDone = 1, kOnPath = 2;
+using namespace protbit;
 
 class LampWires {
 public:

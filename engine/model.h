@@ -124,6 +124,19 @@ enum class Attr : int {
 };
 constexpr int kAttrColumns = 23;
 
+// Bits of the ProtBits column. Bits 1 and 2 mark the walk of the step at work (a branch end
+// done, a section on the path being walked); the others last for the pass.
+namespace protbit {
+constexpr int kEndDone = 1;
+constexpr int kOnPath = 2;
+constexpr int kInserted = 4;       // the section was inserted by a split
+constexpr int kRatingLow = 8;      // line head: rated current below I1; others: no sectioning device
+constexpr int kBreakingLow = 16;   // breaking current below the largest short-circuit current
+constexpr int kReleaseLow = 32;    // electromagnetic release below I2
+constexpr int kCutoffLow = 64;     // cut-off efficiency below the minimum
+constexpr int kUnprotected = 128;  // the device does not protect the section it stands on
+}  // namespace protbit
+
 // Words of a section's work record (1-based word numbers).
 namespace word {
 constexpr int kLightP = 33, kLightQ = 34, kOwnLightP = 35, kOwnLightQ = 36, kDistance = 37;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/constants.h"
+
 namespace q04::engine {
 namespace {
 
@@ -234,7 +236,7 @@ TEST(MotorCheck, StartingMotorPathIsStrengthenedUntilTheLimitIsMet) {
     const double r0[] = {1.2, 0.8, 0.6};
     for (const auto& c : cases) {
         Fixture f;
-        if (c.secondExcluded) f.state().design.allowedCost(2, 1) = 32767;
+        if (c.secondExcluded) f.state().design.allowedCost(2, 1) = kNoWire;
         const int k = f.add(1, 2, 300, 1);
         f.motor(k, 200, c.startMinPct);
         f.run(1);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/constants.h"
 #include "engine/tree.h"
 #include "engine/wires.h"
 
@@ -10,10 +11,9 @@ namespace q04::engine {
 
 namespace {
 
-constexpr std::int16_t kNoWire = 32767;
 
 // Bit 1 of ProtBits: this branch end is done; bit 2: the section is on the path being raised.
-constexpr int kEndDone = 1, kOnPath = 2;
+using namespace protbit;
 
 int sizeCount(const EngineState& s) { return std::clamp<int>(s.dir1.dirConst(DirConst::Sizes), 0, kMaxSizes); }
 bool allowed(const EngineState& s, int i) { return s.design.allowedCost(i, 1) != kNoWire; }

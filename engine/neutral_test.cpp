@@ -31,7 +31,7 @@ void restrictTo(EngineState& s, const std::vector<int>& allowed) {
         if (std::find(allowed.begin(), allowed.end(), i) != allowed.end()) continue;
         s.job.wireChoice(i) = 0;
         s.job.wireChoice(10 + i) = 1;
-        s.job.sectionCost(i, 1) = s.job.sectionCost(i, 2) = 32767;
+        s.job.sectionCost(i, 1) = s.job.sectionCost(i, 2) = kNoWire;
     }
     NC0411(s);
 }

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/constants.h"
 #include "engine/wires.h"
 
 namespace q04::engine {
 
 namespace {
 
-constexpr std::int16_t kNoWire = 32767;
 
 enum class PhaseRule { AllThree, Reduced };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "engine/constants.h"
 #include "engine/diagnostics.h"
 #include "engine/protection.h"
 #include "engine/split.h"
@@ -19,18 +20,9 @@ namespace q04::engine {
 
 namespace {
 
-constexpr std::int16_t kNoWire = 32767;
-constexpr Real kThreePhaseFactor = 1.155f;  // Ik3 = 2 / sqrt(3) x Ik2
 
 // Bits of ProtBits.
-constexpr int kEndDone = 1;        // the branch end's path is covered
-constexpr int kOnPath = 2;         // the section lies on the path being walked
-constexpr int kInserted = 4;       // the section was inserted by a split
-constexpr int kRatingLow = 8;      // rated current below I1 (line head), no sectioning device (others)
-constexpr int kBreakingLow = 16;   // breaking current below the largest short-circuit current
-constexpr int kReleaseLow = 32;    // electromagnetic release below I2
-constexpr int kCutoffLow = 64;     // cut-off efficiency below Kco
-constexpr int kUnprotected = 128;  // the device does not protect the section it stands on
+using namespace protbit;  // kEndDone: the branch end's path is covered
 
 // "+" flags of a priority row (bit i - 1 for value i): values 4 and 5 are absolute currents.
 constexpr int kAbsoluteRelease = 1 << 3, kAbsoluteZeroSeq = 1 << 4;

@@ -9,12 +9,12 @@
 #include "common/codepage.h"
 #include "common/fields.h"
 #include "common/textfile.h"
+#include "engine/constants.h"
 
 namespace q04::engine {
 
 namespace {
 
-constexpr std::int16_t kNoWire = 32767;
 
 bool isComment(const std::string& line) { return !line.empty() && line.front() == ':'; }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/codepage.h"
+#include "engine/constants.h"
 #include "engine/test_support.h"
 
 namespace q04::engine {
@@ -115,8 +116,8 @@ TEST(ConstructionCosts, SectionCostsOfTheJob) {
     for (int i = 1; i <= 10; ++i) s->job.wireChoice(i) = marks[i - 1];
     ASSERT_TRUE(NC0404(*s));
     EXPECT_EQ(s->job.sectionCost(1, 1), 337);
-    EXPECT_EQ(s->job.sectionCost(2, 1), 32767);
-    EXPECT_EQ(s->job.sectionCost(2, 2), 32767);
+    EXPECT_EQ(s->job.sectionCost(2, 1), kNoWire);
+    EXPECT_EQ(s->job.sectionCost(2, 2), kNoWire);
     EXPECT_EQ(s->job.sectionCost(4, 2), 33);
     EXPECT_EQ(s->job.sectionCost(10, 2), 103);
 

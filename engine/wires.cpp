@@ -10,7 +10,6 @@ namespace q04::engine {
 
 namespace {
 
-constexpr std::int16_t kNoWire = 32767;
 
 bool allowed(const EngineState& s, int i) { return s.design.allowedCost(i, 1) != kNoWire; }
 
@@ -33,7 +32,7 @@ Real phaseFactor(int n) {
 }
 
 std::int32_t designCurrent(Real sKva, int n) {
-    return truncToInt(sKva * 4.558f / static_cast<Real>(n));
+    return truncToInt(sKva * kAmperePerKva / static_cast<Real>(n));
 }
 
 Real reducedCost(const EngineState& s, int k, int n, int i) {
@@ -86,7 +85,7 @@ Real lightingLoss(const EngineState& s, int k, int sec, int mark) {
     const WorkRecord& rec = s.record(k);
     const Real pe = rec.real(word::kLightP) + 0.5f * rec.real(word::kOwnLightP);
     const Real qe = rec.real(word::kLightQ) + 0.5f * rec.real(word::kOwnLightQ);
-    return 2.07f * (pe * r0Of(s, sec, mark) + qe * kLineX0) * static_cast<Real>(s.net.sectionLength(k)) * 0.001f;
+    return kNeutralLossFactor * (pe * r0Of(s, sec, mark) + qe * kLineX0) * static_cast<Real>(s.net.sectionLength(k)) * kKmPerMetre;
 }
 
 void markPath(Network& net, int from, int head, int bit, bool on) {
@@ -160,7 +159,7 @@ Upgrade S002(EngineState& s, int p, int J, int K) {
             }
         }
         if (up.u == 0) {
-            for (int r = p; r >= 1; r = net.dfsParent(r)) setProtBit(net, net.dfsOrder(r), 2);
+            for (int r = p; r >= 1; r = net.dfsParent(r)) setProtBit(net, net.dfsOrder(r), protbit::kOnPath);
             return up;
         }
     }
@@ -176,7 +175,7 @@ Upgrade S002(EngineState& s, int p, int J, int K) {
     net.attr(k, Attr::PhaseSection) = static_cast<std::int8_t>(newSec);
     const Real after = r0Of(s, S001(s, k));
     const Real length = static_cast<Real>(net.sectionLength(k));
-    up.dR = (before - after) * length * 0.001f;
+    up.dR = (before - after) * length * kKmPerMetre;
     for (int j = 1; j <= 8; ++j) {
         Real& du = up.dU[static_cast<size_t>(j - 1)];
         du = (du - specificLoss(newPhases, after, rec.real(2 * j - 1), rec.real(2 * j))) * length * kLossFactor;

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "engine/constants.h"
 #include "engine/model.h"
 
 namespace q04::engine {
@@ -23,8 +24,6 @@ Real reducedCost(const EngineState& s, int k, int n, int i);
 // on n phases of a wire of r0 ohm/km; x 0.00069 x length gives the loss in %.
 Real specificLoss(int n, Real r0, Real sKva, Real cosPhi);
 
-constexpr Real kLossFactor = 0.00069f;  // kVA x m x ohm/km -> % of 0.38 kV
-constexpr Real kLineX0 = 0.3f;          // ohm/km, reactance of every phase wire
 
 struct Wire {
     int mark = 0;
@@ -91,7 +90,7 @@ void markPath(Network& net, int from, int head, int bit, bool on);
 // (the first on ties); 0 when none is left. `loss(k)` gives the loss of section k.
 template <typename Loss>
 int worstOpenBranchEnd(Network& net, int head, int last, Real limit, Loss&& loss) {
-    constexpr int kEndDone = 1;
+    using protbit::kEndDone;
     Real worst = limit;
     int end = 0;
     for (int t = head; t <= last; ++t) {
