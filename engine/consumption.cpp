@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/constants.h"
-#include "engine/split.h"
+#include "engine/merge.h"
 #include "engine/tree.h"
 
 namespace q04::engine {
@@ -150,15 +150,6 @@ void NC0429(EngineState& s) {
     }
     // Nothing left to exclude: the reduction ends and this pass is final.
     if (chooseAndExclude(s)) prepareNextPass(s);
-}
-
-void mergeInsertedSections(EngineState& s) {
-    Network& net = s.net;
-    for (int p = 2; p < net.sectionCount; ++p) {
-        if ((static_cast<std::uint8_t>(net.attr(net.dfsOrder(p), Attr::ProtBits)) & protbit::kInserted) == 0) continue;
-        mergeAt(s, p);
-        --p;  // look again at the position that moved here
-    }
 }
 
 }  // namespace q04::engine

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/directory1.h"
-#include "engine/test_support.h"
+#include "testing/test_support.h"
 
 namespace q04::engine {
 namespace {

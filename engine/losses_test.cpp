@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "engine/design_fixture.h"
 #include "engine/wires.h"
+#include "testing/design_fixture.h"
 
 namespace q04::engine {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/design_fixture.h"
 #include "engine/wires.h"
+#include "testing/design_fixture.h"
 
 namespace q04::engine {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/design_fixture.h"
 #include "engine/wires.h"
+#include "testing/design_fixture.h"
 
 namespace q04::engine {
 namespace {

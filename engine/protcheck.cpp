@@ -11,6 +11,7 @@
 #include "common/codepage.h"
 #include "engine/constants.h"
 #include "engine/diagnostics.h"
+#include "engine/merge.h"
 #include "engine/protection.h"
 #include "engine/split.h"
 #include "engine/tree.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "common/codepage.h"
-#include "engine/design_fixture.h"
 #include "engine/protection.h"
-#include "engine/test_support.h"
 #include "engine/topology.h"
 #include "engine/wires.h"
+#include "testing/design_fixture.h"
+#include "testing/test_support.h"
 
 namespace q04::engine {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/design_fixture.h"
+#include "testing/design_fixture.h"
 
 namespace q04::engine {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "common/codepage.h"
 #include "engine/constants.h"
-#include "engine/test_support.h"
+#include "testing/test_support.h"
 
 namespace q04::engine {
 namespace {

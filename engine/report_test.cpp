@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "engine/design_fixture.h"
 #include "engine/protection.h"
-#include "engine/test_support.h"
+#include "testing/design_fixture.h"
+#include "testing/test_support.h"
 
 namespace q04::engine {
 namespace {

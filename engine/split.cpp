@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/constants.h"
+#include "engine/merge.h"
 #include "engine/tree.h"
 #include "engine/wires.h"
 

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/design_fixture.h"
+#include "engine/merge.h"
 #include "engine/protection.h"
 #include "engine/tree.h"
 #include "engine/wires.h"
+#include "testing/design_fixture.h"
 
 namespace q04::engine {
 namespace {
