@@ -157,7 +157,7 @@ void NC0401(EngineState& s) {
         const auto breaking = parseIntField(cursor.next(), INT16_MIN * 100LL - 99, INT16_MAX * 100LL + 99);
         if (!inom || !breaking) r.reject();
         d.releaseInom(rel) = *inom;
-        d.releaseIbreak(rel) = static_cast<std::int16_t>(*breaking / 100);
+        d.releaseIbreakHundredsA(rel) = static_cast<std::int16_t>(*breaking / 100);
     }
 }
 

@@ -82,10 +82,10 @@ TEST(Directory1, ReadsEveryTable) {
     EXPECT_EQ(d.deviceName(1), cp1251("ВА57-35         "));
     EXPECT_EQ(d.deviceName(2), cp1251("ПН2-100         "));
     EXPECT_EQ(d.releaseInom(1), 16.0f);
-    EXPECT_EQ(d.releaseIbreak(1), 35);
-    EXPECT_EQ(d.releaseIbreak(2), 31);  // 3150 A, truncated to hundreds
+    EXPECT_EQ(d.releaseIbreakHundredsA(1), 35);
+    EXPECT_EQ(d.releaseIbreakHundredsA(2), 31);  // 3150 A, truncated to hundreds
     EXPECT_EQ(d.releaseInom(3), 31.5f);
-    EXPECT_EQ(d.releaseIbreak(3), 50);
+    EXPECT_EQ(d.releaseIbreakHundredsA(3), 50);
 }
 
 TEST(Directory1, TablesWithoutEntriesAreSkipped) {

@@ -244,7 +244,10 @@ struct Directory1 {
     Arr1<Arr2<Real, 3, kMaxPowers1>, 3> transformerZ;
     Arr1<std::string, kMaxDevices> deviceName;            // 16 characters
     Arr1<Real, kMaxReleases> releaseInom;                 // A
-    Arr1<std::int16_t, kMaxReleases> releaseIbreak;       // hundreds of A
+    Arr1<std::int16_t, kMaxReleases> releaseIbreakHundredsA;  // limit breaking current, truncated to hundreds of A
+
+    // Limit breaking current of release r, A (a whole number of hundreds).
+    std::int32_t releaseIbreakA(int r) const { return releaseIbreakHundredsA(r) * 100; }
 };
 
 // Values of the job's zone directory row.

@@ -62,7 +62,7 @@ DeviceData deviceData(const EngineState& s, Device d) {
     v.kind = prot.protRow(d.row, 2);
     v.checks = prot.protRow(d.row, 3);
     v.ratedA = s.dir1.releaseInom(d.release);
-    v.breakingA = static_cast<Real>(s.dir1.releaseIbreak(d.release) * 100);
+    v.breakingA = static_cast<Real>(s.dir1.releaseIbreakA(d.release));
     const int flags = prot.protRow(d.row, 8);
     auto current = [&](int value, int absoluteFlag) {
         const auto stored = static_cast<Real>(prot.protRow(d.row, value));

@@ -42,7 +42,7 @@ void setDirectory(EngineState& s) {
     const std::int16_t ibreak[8] = {100, 100, 100, 10, 10, 50, 25, 50};
     for (int e = 1; e <= 8; ++e) {
         s.dir1.releaseInom(e) = inom[e - 1];
-        s.dir1.releaseIbreak(e) = ibreak[e - 1];
+        s.dir1.releaseIbreakHundredsA(e) = ibreak[e - 1];
     }
     s.dir1.deviceName(1) = cp1251("ПН2-250");
     s.dir1.deviceName(2) = cp1251("ВА51-31");

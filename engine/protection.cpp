@@ -182,7 +182,7 @@ void devicesByCurrent(EngineState& s) {
             const int lastRelease = std::min<int>(kMaxReleases, prot.protRow(r, 7));
             for (int e = std::max<int>(1, prot.protRow(r, 6)); e <= lastRelease && !taken; ++e) {
                 d.release = e;
-                taken = s.dir1.releaseInom(e) >= i1A && static_cast<Real>(s.dir1.releaseIbreak(e) * 100) >= imaxA;
+                taken = s.dir1.releaseInom(e) >= i1A && static_cast<Real>(s.dir1.releaseIbreakA(e)) >= imaxA;
             }
         }
         if (d.row == 0 && d.release == 0) {

@@ -191,7 +191,7 @@ std::unique_ptr<EngineState> byCurrentJob(const std::vector<Real>& lineA) {
     const std::int16_t ibreak[5] = {100, 20, 10, 30, 30};
     for (int e = 1; e <= 5; ++e) {
         s->dir1.releaseInom(e) = inom[e - 1];
-        s->dir1.releaseIbreak(e) = ibreak[e - 1];
+        s->dir1.releaseIbreakHundredsA(e) = ibreak[e - 1];
     }
     // Imax = max(1.155 x 2000, 1500) = 2310 A at the busbar.
     s->record(1).setReal(word::kShortCircuit1, 1500);

@@ -113,7 +113,7 @@ std::optional<QByteArray> EmbeddedBytes(std::int32_t resId) {
     return resource.readAll();
 }
 
-bool TResourseItem::Extract(QString* error) const {
+bool TResourceItem::Extract(QString* error) const {
     const TEmbeddedFile* file = FindEmbeddedFile(ResId);
     const std::optional<QByteArray> bytes = EmbeddedBytes(ResId);
     if (!file || !bytes) {
@@ -146,7 +146,7 @@ bool TResourseItem::Extract(QString* error) const {
     return false;
 }
 
-void TResourseItem::Remove() const {
+void TResourceItem::Remove() const {
     if (!Path.empty()) QFile::remove(nativeName(Path));
 }
 
@@ -155,7 +155,7 @@ int TFileResList::Add(std::int32_t resId, std::string path) {
     return Count() - 1;
 }
 
-const TResourseItem& TFileResList::At(int position) const {
+const TResourceItem& TFileResList::At(int position) const {
     assert(position >= 0 && position < Count() && "file list position out of range");
     return items_[position];
 }

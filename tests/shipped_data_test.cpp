@@ -137,7 +137,7 @@ TEST_F(ShippedData, TransformerImpedancesFallWithPower) {
 TEST_F(ShippedData, ReleasesHaveCurrentsAndBreakingCapacities) {
     for (int r = 1; r <= s.dir1.dirConst(DirConst::Releases); ++r) {
         EXPECT_GT(s.dir1.releaseInom(r), 0) << "release " << r;
-        EXPECT_GT(s.dir1.releaseIbreak(r), 0) << "release " << r;
+        EXPECT_GT(s.dir1.releaseIbreakHundredsA(r), 0) << "release " << r;
     }
 }
 
