@@ -18,7 +18,7 @@ namespace {
 
 // The files this build embedded: the shipped set and the engine program.
 std::string shippedDir() { return std::string(Q04_DEFAULT_SHIPPED_DIR) + "/"; }
-std::string netcalcPath() { return Q04_DEFAULT_NETCALC; }
+std::string netcalcPath() { return Q04_EMBEDDED_NETCALC; }  // stripped, as carried
 std::string sourceDir() { return std::string(Q04_DEFAULT_SOURCE_DIR) + "/"; }
 
 // Points the system temporary directory (TMPDIR) at a fresh scratch folder, written as
