@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/codepage.h"
+#include "common/engine_texts.h"
 #include "engine/tree.h"
 
 namespace q04::engine {
@@ -32,9 +33,14 @@ bool reportAllowed(const RunState& run) {
 }
 
 void NC0430(EngineState& s) {
+    namespace text = enginetext;
     const Network& net = s.net;
     const JobInput& job = s.job;
     auto T = [](std::string_view utf8) { return cp1251(utf8); };
+    // A text of its own record, after one blank; `more` follows it directly.
+    auto lead = [](std::string_view utf8, std::string_view more = {}) {
+        return " " + std::string(utf8) + std::string(more);
+    };
     auto set = [&](JobError e) { return s.run.jobError(e) != 0; };
     auto power = [&] { return transformerPowerKva(s); };
     // Sections of the tree in depth-first order, line heads or the others, with a defect bit.
@@ -46,22 +52,22 @@ void NC0430(EngineState& s) {
         }
     };
 
-    if (set(JobError::NetworkBroken)) s.sayList("СЕТЬ ЗАМКНУТА ЛИБО ИМЕЕТ РАЗРЫВ");
-    if (set(JobError::ExistingWires)) s.sayList("НЕКОРРЕКТНОСТЬ В СУЩЕСТВУЮЩИХ ПРОВОДАХ");
+    if (set(JobError::NetworkBroken)) s.sayList(text::kNetworkBroken);
+    if (set(JobError::ExistingWires)) s.sayList(text::kExistingWires);
     if (set(JobError::NoTransformer)) {
         // Rounded to the nearest integer, halves up.
         const auto load = static_cast<std::int64_t>(std::floor(static_cast<double>(net.sectionMaxLoad(1)) + 0.5));
-        s.out.write(Record().text(T(" ПО РАСЧЕТНОЙ НАГРУЗКЕ")).i(load, 5).text(T(" КВА НЕ М/Б ВЫБРАН НИ ОДИН ТР-Р")));
+        s.out.write(Record().text(T(lead(text::kNoTransformer))).i(load, 5).text(T(" КВА НЕ М/Б ВЫБРАН НИ ОДИН ТР-Р")));
     }
     if (set(JobError::NoSchemeForPower))
         s.out.write(Record()
-                        .text(T(" В СПРАВОЧНИКЕ ЗАЩИТ НЕТ ТИПОВОЙ СХЕМЫ ДЛЯ ТР-РА МОЩН."))
+                        .text(T(lead(text::kNoSchemeForPower)))
                         .i(power(), 5)
                         .text(T(" КВА ГОСТ "))
                         .text(standardName(job.transformerStandard)));
     if (set(JobError::NoSchemeForSubstation))
         s.out.write(Record()
-                        .text(T(" В СПРАВ-Е ЗАЩИТ НЕТ НИ ОДНОЙ ТИПОВОЙ СХЕМЫ ДЛЯ ТП МОЩН."))
+                        .text(T(lead(text::kNoSchemeForSubstation)))
                         .i(job.header(JobHeader::TransformerCount), 2)
                         .text("*")
                         .i(power(), 4)
@@ -70,34 +76,33 @@ void NC0430(EngineState& s) {
                         .text(T(" НА"))
                         .i(s.design.outgoingLineCount, 3)
                         .text(T(" ОТХОД.ЛИН.")));
-    if (set(JobError::NoWireByHeating)) s.sayList("ПО НАГРЕВУ НЕ М/Б ВЫБРАН НИ ОДИН ПРОВОД");
-    if (set(JobError::NoMarkFrom35)) s.say(" В РАЗДЕЛЕ 1 ТАБЛИЦЫ 2 ИСХ.ДАННЫХ НЕТ НИ ОДНОЙ МАРКИ ДЛЯ СЕЧЕНИЯ БОЛЬШЕ ИЛИ РАВНОГО 35 ММ2");
-    if (set(JobError::PhaseLoss)) s.say(" РАСЧЕТНЫЕ ПОТЕРИ НАПРЯЖЕНИЯ В ФАЗНЫХ ПРОВОДАХ БОЛЬШЕ ДОПУСТИМЫХ");
-    if (set(JobError::MotorVoltage)) s.say(" ОТНОС.НАПРЯЖЕНИЕ НА ЗАЖИМАХ ДВИГАТЕЛЯ НИЖЕ МИНИМУМА");
+    if (set(JobError::NoWireByHeating)) s.sayList(text::kNoWireByHeating);
+    if (set(JobError::NoMarkFrom35)) s.say(lead(text::kNoMarkFrom35, " СЕЧЕНИЯ БОЛЬШЕ ИЛИ РАВНОГО 35 ММ2"));
+    if (set(JobError::PhaseLoss)) s.say(lead(text::kPhaseLoss, " ДОПУСТИМЫХ"));
+    if (set(JobError::MotorVoltage)) s.say(lead(text::kMotorVoltage));
     if (set(JobError::NoLineStartDevice))
-        s.say(" В НАБОРЕ ЗАЩИТ В НАЧАЛЕ ОТХОДЯЩИХ ЛИНИЙ СПРАВ-КА НЕТ НИ ОДНОЙ ЗАЩИТЫ,ВЫБИРАЕМОЙ ПРОИЗВОЛЬНО ПО "
-              "РАСЧЕТНОМУ ТОКУ ЛИНИИ");
+        s.say(lead(text::kNoLineStartDevice, " ОДНОЙ ЗАЩИТЫ,ВЫБИРАЕМОЙ ПРОИЗВОЛЬНО ПО РАСЧЕТНОМУ ТОКУ ЛИНИИ"));
     auto headMessage = [&](int bit, std::string_view before, std::string_view after) {
         forSections(bit, true, false, [&](int k) {
             s.out.write(Record().text(T(before)).i(net.endNode(k), 3).text(T(after)));
         });
     };
-    if (set(JobError::LineDeviceRating)) headMessage(protbit::kRatingLow, " НОМИНАЛЬНЫЙ ТОК АППАРАТА ЗАЩИТЫ НА УЧАСТКЕ 1-", " МЕНЬШЕ РАСЧЕТНОГО");
+    if (set(JobError::LineDeviceRating)) headMessage(protbit::kRatingLow, lead(text::kLineDeviceRating, " НА УЧАСТКЕ 1-"), " МЕНЬШЕ РАСЧЕТНОГО");
     if (set(JobError::DeviceNotChosen))
         forSections(protbit::kRatingLow, false, true, [&](int k) {
             s.out.write(Record()
-                            .text(T(" АППАРАТ ЗАЩИТЫ НА УЧАСТКЕ"))
+                            .text(T(lead(text::kDeviceNotChosen)))
                             .i(net.startNode(k), 4)
                             .text("-")
                             .i(net.endNode(k), 3)
                             .text(T(" НЕ ВЫБРАН")));
         });
     if (set(JobError::BreakingCurrent))
-        headMessage(protbit::kBreakingLow, " ПРЕД.ОТКЛЮЧАЕМЫЙ ТОК АППАРАТА ЗАЩИТЫ НА УЧАСТКЕ 1-", " МЕНЬШЕ МАКСИМАЛЬНОГО ТОКА К.З.");
+        headMessage(protbit::kBreakingLow, lead(text::kBreakingCurrent), " МЕНЬШЕ МАКСИМАЛЬНОГО ТОКА К.З.");
     if (set(JobError::ReleaseCurrent))
-        headMessage(protbit::kReleaseLow, " ТОК СРАБАТЫВАНИЯ ЭЛ.МАГН.РАСЦЕПИТЕЛЯ АППАРАТА НА УЧАСТКЕ 1-", " МЕНЬШЕ ТОКА УСТАВКИ");
-    if (set(JobError::CutoffCurrent)) headMessage(protbit::kCutoffLow, " ЭФФЕКТ.ТОК.ОТСЕЧКИ АППАРАТА НА УЧАСТКЕ 1-", " МЕНЬШЕ МИНИМУМА");
-    if (set(JobError::NoRoomForSection)) s.say(" В ИНФОРМАЦИОННОЙ МОДЕЛИ НЕТ МЕСТА ДЛЯ РАЗМЕЩЕНИЯ ДОПОЛНИТЕЛЬНОГО УЧАСТКА");
+        headMessage(protbit::kReleaseLow, lead(text::kReleaseCurrent, " 1-"), " МЕНЬШЕ ТОКА УСТАВКИ");
+    if (set(JobError::CutoffCurrent)) headMessage(protbit::kCutoffLow, lead(text::kCutoffCurrent), " МЕНЬШЕ МИНИМУМА");
+    if (set(JobError::NoRoomForSection)) s.say(lead(text::kNoRoomForSection, " ДОПОЛНИТЕЛЬНОГО УЧАСТКА"));
     if (set(JobError::DeviceCoverage))
         forSections(protbit::kUnprotected, true, true, [&](int k) {
             s.out.write(Record()
@@ -105,9 +110,9 @@ void NC0430(EngineState& s) {
                             .i(net.startNode(k), 4)
                             .text("-")
                             .i(net.endNode(k), 3)
-                            .text(T(" НЕ ОБЕСПЕЧИВАЕТ ЕГО ЗАЩИТУ")));
+                            .text(T(lead(text::kDeviceCoverage))));
         });
-    if (set(JobError::LightingLoss)) s.say(" РАСЧЕТНЫЕ ПОТЕРИ НАПРЯЖЕНИЯ ОТ ОСВЕТИТЕЛЬНОЙ НАГРУЗКИ БОЛЬШЕ ДОПУСТИМЫХ");
+    if (set(JobError::LightingLoss)) s.say(lead(text::kLightingLoss, " БОЛЬШЕ ДОПУСТИМЫХ"));
     s.design.lineFlags.fill(0);
 }
 

@@ -165,7 +165,8 @@ private:
 };
 
 // Texts of the engine's diagnostics that the calculation command looks for in the output,
-// Windows-1251: the closed-or-broken-network message, and the seventeen others in order.
+// Windows-1251: the closed-or-broken-network message, and the seventeen others in order. The
+// engine writes its messages from the same texts (common/engine_texts.h).
 const std::string& NetworkBrokenKey();
 const std::vector<std::string>& EngineDiagnosticKeys();
 
