@@ -129,6 +129,7 @@ constexpr int kAttrColumns = 23;
 namespace protbit {
 constexpr int kEndDone = 1;
 constexpr int kOnPath = 2;
+constexpr int kPathExhausted = 2;  // the wire steps: nothing is left to strengthen on the path
 constexpr int kInserted = 4;       // the section was inserted by a split
 constexpr int kRatingLow = 8;      // line head: rated current below I1; others: no sectioning device
 constexpr int kBreakingLow = 16;   // breaking current below the largest short-circuit current

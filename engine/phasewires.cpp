@@ -16,7 +16,7 @@ enum class PhaseRule { AllThree, Reduced };
 
 int phaseRule(PhaseRule rule, Real load, Real headLoad) {
     if (rule == PhaseRule::AllThree) return load == 0 ? 0 : 3;
-    if (load > 5) {
+    if (load > kSmallLoadKva) {
         const Real r = headLoad != 0 ? load / headLoad : 1.0f;
         return r <= 0.3f ? 1 : (r <= 0.6f ? 2 : 3);
     }

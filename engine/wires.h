@@ -25,6 +25,10 @@ Real reducedCost(const EngineState& s, int k, int n, int i);
 Real specificLoss(int n, Real r0, Real sKva, Real cosPhi);
 
 
+// Up to this load, kVA, a section's phase count follows from its own load alone; above it the
+// phase count follows from its share of the line's load, and may take its parent's.
+constexpr Real kSmallLoadKva = 5.0f;
+
 struct Wire {
     int mark = 0;
     int sec = 0;
@@ -52,7 +56,7 @@ Real lightingLoss(const EngineState& s, int k, int sec, int mark);
 
 // The most cost-effective upgrade on the path from position p to the busbar, judged in season
 // J (1..4), period K (1..2); applied to the section's phase count and cross-section. u = 0
-// when none is possible (the path is then marked with bit 2 of ProtBits).
+// when none is possible (the path is then marked with protbit::kPathExhausted).
 struct Upgrade {
     int u = 0;                  // position of the upgraded section
     std::array<Real, 8> dU{};   // reduction of its voltage loss, % per season-period
