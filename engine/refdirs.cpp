@@ -129,6 +129,74 @@ std::int16_t releaseSetting(ProtectionReader& r, Real value, bool absolute) {
     return static_cast<std::int16_t>(truncToInt(stored));
 }
 
+// Table 1: sizes, row ranges of the two sets, sensitivity coefficients.
+void readProtConstants(ProtectionReader& r, ProtectionDirectory& p) {
+    const auto parts = pieces(r.next(), 10, false);
+    r.require(parts.has_value());
+    for (int i = 1; i <= 6; ++i) p.protConst.at(i) = r.integer((*parts)[static_cast<size_t>(i - 1)]);
+    for (int i = 7; i <= 10; ++i) p.protConst.at(i) = r.real((*parts)[static_cast<size_t>(i - 1)]);
+    r.require(p.protConst(ProtConst::Protections) >= 0 && p.protConst(ProtConst::Protections) <= kMaxProtRows);
+    r.require(p.protConst(ProtConst::Schemes) >= 0 && p.protConst(ProtConst::Schemes) <= kMaxSchemes);
+    for (int i = 2; i <= 5; ++i) r.require(p.protConst.at(i) >= 0 && p.protConst.at(i) <= kMaxProtRows);
+    p.schemeCount.fill(0);
+}
+
+// Table 2: the priority rows (columns 1-9 hold the row code).
+void readPriorityRows(ProtectionReader& r, ProtectionDirectory& p) {
+    const int rows = static_cast<int>(p.protConst(ProtConst::Protections));
+    for (int n = 1; n <= rows; ++n) {
+        const std::string_view values = from(r.next(), 9);
+        const auto parts = pieces(values, 7, false);
+        r.require(parts.has_value());
+        const auto& v = *parts;
+        std::int16_t flags = 0;
+        for (int i = 1; i <= 5; ++i)
+            if (plusBeforeValue(values, i)) flags = static_cast<std::int16_t>(flags | (1 << (i - 1)));
+        p.protRow(n, 1) = r.integer(v[0]);
+        p.protRow(n, 2) = r.integer(v[1]);
+        p.protRow(n, 3) = r.integer(v[2]);
+        p.protRow(n, 4) = releaseSetting(r, r.real(v[3]), flags & 8);
+        p.protRow(n, 5) = releaseSetting(r, r.real(v[4]), flags & 16);
+        p.protRow(n, 6) = r.integer(v[5]);
+        p.protRow(n, 7) = r.integer(v[6]);
+        p.protRow(n, 8) = flags;
+        // The codes index directory 1.
+        r.require(p.protRow(n, 1) >= 0 && p.protRow(n, 1) <= kMaxDevices);
+        for (int i = 6; i <= 7; ++i) r.require(p.protRow(n, i) >= 0 && p.protRow(n, i) <= kMaxReleases);
+    }
+}
+
+// Table 3: typical schemes, ordered by standard, power, transformers, feeders.
+void readSchemes(const EngineState& s, ProtectionReader& r, ProtectionDirectory& p) {
+    const int schemes = static_cast<int>(p.protConst(ProtConst::Schemes));
+    constexpr size_t kSchemeValues = 36;
+    std::tuple<int, int, int, int> previous{1, 1, 1, 2};
+    for (int n = 1; n <= schemes; ++n) {
+        const auto parts = pieces(r.next(), kSchemeValues, true);
+        std::vector<int> v;
+        for (size_t i = 0; i < kSchemeValues; ++i) v.push_back(r.integer((*parts)[i]));
+        const int standard = v[0], power = v[1], transformers = v[2], feeders = v[3];
+        r.require(standard >= 1 && standard <= 2);
+        r.require(power >= 1 && power <= s.dir1.dirConst.at(standard));  // the powers of that standard
+        r.require(transformers >= 1 && transformers <= 2);
+        r.require(feeders >= 2 && feeders <= kMaxLines);
+        const std::tuple<int, int, int, int> key{standard, power, transformers, feeders};
+        r.require(key >= previous);
+        previous = key;
+        for (size_t i = 4; i < kSchemeValues; ++i) r.require((v[i] != 0) == (i < 4 + 2 * static_cast<size_t>(feeders)));
+        r.require(p.schemeFeeder.size() + static_cast<size_t>(feeders) <= kMaxSchemePairs);
+        for (int f = 0; f < feeders; ++f) {
+            const int row = v[static_cast<size_t>(4 + 2 * f)], release = v[static_cast<size_t>(5 + 2 * f)];
+            r.require(row >= p.protConst(ProtConst::LineStartFirst) && row <= p.protConst(ProtConst::LineStartLast));
+            r.require(release >= p.protRow(row, 6) && release <= p.protRow(row, 7));
+            p.schemeFeeder.emplace_back(static_cast<std::int16_t>(row), static_cast<std::int16_t>(release));
+        }
+        p.schemes.push_back({static_cast<std::int16_t>(standard), static_cast<std::int16_t>(power),
+                             static_cast<std::int16_t>(transformers), static_cast<std::int16_t>(feeders)});
+        ++p.schemeCount(power, standard);
+    }
+}
+
 }  // namespace
 
 CostPair constructionCost(int m, int s) {
@@ -191,70 +259,9 @@ bool NC0405(EngineState& s) {
         return false;
     }
     ProtectionReader r(s, src);
-
-    // Table 1: sizes, row ranges of the two sets, sensitivity coefficients.
-    {
-        const auto parts = pieces(r.next(), 10, false);
-        r.require(parts.has_value());
-        for (int i = 1; i <= 6; ++i) p.protConst.at(i) = r.integer((*parts)[static_cast<size_t>(i - 1)]);
-        for (int i = 7; i <= 10; ++i) p.protConst.at(i) = r.real((*parts)[static_cast<size_t>(i - 1)]);
-        r.require(p.protConst(ProtConst::Protections) >= 0 && p.protConst(ProtConst::Protections) <= kMaxProtRows);
-        r.require(p.protConst(ProtConst::Schemes) >= 0 && p.protConst(ProtConst::Schemes) <= kMaxSchemes);
-        for (int i = 2; i <= 5; ++i) r.require(p.protConst.at(i) >= 0 && p.protConst.at(i) <= kMaxProtRows);
-        p.schemeCount.fill(0);
-    }
-    const int rows = static_cast<int>(p.protConst(ProtConst::Protections));
-    const int schemes = static_cast<int>(p.protConst(ProtConst::Schemes));
-
-    // Table 2: the priority rows (columns 1-9 hold the row code).
-    for (int n = 1; n <= rows; ++n) {
-        const std::string_view values = from(r.next(), 9);
-        const auto parts = pieces(values, 7, false);
-        r.require(parts.has_value());
-        const auto& v = *parts;
-        std::int16_t flags = 0;
-        for (int i = 1; i <= 5; ++i)
-            if (plusBeforeValue(values, i)) flags = static_cast<std::int16_t>(flags | (1 << (i - 1)));
-        p.protRow(n, 1) = r.integer(v[0]);
-        p.protRow(n, 2) = r.integer(v[1]);
-        p.protRow(n, 3) = r.integer(v[2]);
-        p.protRow(n, 4) = releaseSetting(r, r.real(v[3]), flags & 8);
-        p.protRow(n, 5) = releaseSetting(r, r.real(v[4]), flags & 16);
-        p.protRow(n, 6) = r.integer(v[5]);
-        p.protRow(n, 7) = r.integer(v[6]);
-        p.protRow(n, 8) = flags;
-        // The codes index directory 1.
-        r.require(p.protRow(n, 1) >= 0 && p.protRow(n, 1) <= kMaxDevices);
-        for (int i = 6; i <= 7; ++i) r.require(p.protRow(n, i) >= 0 && p.protRow(n, i) <= kMaxReleases);
-    }
-
-    // Table 3: typical schemes, ordered by standard, power, transformers, feeders.
-    constexpr size_t kSchemeValues = 36;
-    std::tuple<int, int, int, int> previous{1, 1, 1, 2};
-    for (int n = 1; n <= schemes; ++n) {
-        const auto parts = pieces(r.next(), kSchemeValues, true);
-        std::vector<int> v;
-        for (size_t i = 0; i < kSchemeValues; ++i) v.push_back(r.integer((*parts)[i]));
-        const int standard = v[0], power = v[1], transformers = v[2], feeders = v[3];
-        r.require(standard >= 1 && standard <= 2);
-        r.require(power >= 1 && power <= s.dir1.dirConst.at(standard));  // the powers of that standard
-        r.require(transformers >= 1 && transformers <= 2);
-        r.require(feeders >= 2 && feeders <= kMaxLines);
-        const std::tuple<int, int, int, int> key{standard, power, transformers, feeders};
-        r.require(key >= previous);
-        previous = key;
-        for (size_t i = 4; i < kSchemeValues; ++i) r.require((v[i] != 0) == (i < 4 + 2 * static_cast<size_t>(feeders)));
-        r.require(p.schemeFeeder.size() + static_cast<size_t>(feeders) <= kMaxSchemePairs);
-        for (int f = 0; f < feeders; ++f) {
-            const int row = v[static_cast<size_t>(4 + 2 * f)], release = v[static_cast<size_t>(5 + 2 * f)];
-            r.require(row >= p.protConst(ProtConst::LineStartFirst) && row <= p.protConst(ProtConst::LineStartLast));
-            r.require(release >= p.protRow(row, 6) && release <= p.protRow(row, 7));
-            p.schemeFeeder.emplace_back(static_cast<std::int16_t>(row), static_cast<std::int16_t>(release));
-        }
-        p.schemes.push_back({static_cast<std::int16_t>(standard), static_cast<std::int16_t>(power),
-                             static_cast<std::int16_t>(transformers), static_cast<std::int16_t>(feeders)});
-        ++p.schemeCount(power, standard);
-    }
+    readProtConstants(r, p);
+    readPriorityRows(r, p);
+    readSchemes(s, r, p);
     return true;
 }
 
