@@ -32,10 +32,9 @@ inline constexpr std::string_view kLightingLoss = "РАСЧЕТНЫЕ ПОТЕР
 
 // The seventeen texts above in the order of the editor's table (positions 0..16).
 inline constexpr std::array<std::string_view, 17> kDiagnosticKeys = {
-    kExistingWires,    kNoTransformer,   kLineDeviceRating, kNoSchemeForPower, kNoSchemeForSubstation,
-    kNoWireByHeating,  kNoMarkFrom35,    kPhaseLoss,        kMotorVoltage,     kNoLineStartDevice,
-    kDeviceNotChosen,  kBreakingCurrent, kReleaseCurrent,   kCutoffCurrent,    kNoRoomForSection,
-    kDeviceCoverage,   kLightingLoss,
+    kExistingWires,  kNoTransformer, kLineDeviceRating, kNoSchemeForPower,  kNoSchemeForSubstation, kNoWireByHeating,
+    kNoMarkFrom35,   kPhaseLoss,     kMotorVoltage,     kNoLineStartDevice, kDeviceNotChosen,       kBreakingCurrent,
+    kReleaseCurrent, kCutoffCurrent, kNoRoomForSection, kDeviceCoverage,    kLightingLoss,
 };
 
 }  // namespace q04::enginetext

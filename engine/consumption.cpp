@@ -11,9 +11,9 @@ namespace q04::engine {
 
 namespace {
 
-
 bool defectFlagged(const RunState& run) {
-    return run.jobError(JobError::PhaseLoss) || run.jobError(JobError::MotorVoltage) || run.jobError(JobError::DeviceCoverage) || run.jobError(JobError::LightingLoss);
+    return run.jobError(JobError::PhaseLoss) || run.jobError(JobError::MotorVoltage) ||
+           run.jobError(JobError::DeviceCoverage) || run.jobError(JobError::LightingLoss);
 }
 
 // The cross-section excluded last comes back, locked into the design.

@@ -34,24 +34,28 @@ void forDefects(const Network& net, int bit, bool heads, bool others, Write&& wr
 
 // One record per line head with `bit`: `before` (ending in "1-"), its end node, `after` (UTF-8).
 void writeHeadDefects(EngineState& s, int bit, std::string_view before, std::string_view after) {
-    forDefects(s.net, bit, true, false, [&](int k) {
-        s.out.write(Record().text(cp1251(before)).i(s.net.endNode(k), 3).text(cp1251(after)));
-    });
+    forDefects(s.net, bit, true, false,
+               [&](int k) { s.out.write(Record().text(cp1251(before)).i(s.net.endNode(k), 3).text(cp1251(after))); });
 }
 
 // One record per section with `bit` (the line heads too with `heads`): `before`, its start and
 // end node, `after` (UTF-8).
 void writeSectionDefects(EngineState& s, int bit, bool heads, std::string_view before, std::string_view after) {
     forDefects(s.net, bit, heads, true, [&](int k) {
-        s.out.write(
-            Record().text(cp1251(before)).i(s.net.startNode(k), 4).text("-").i(s.net.endNode(k), 3).text(cp1251(after)));
+        s.out.write(Record()
+                        .text(cp1251(before))
+                        .i(s.net.startNode(k), 4)
+                        .text("-")
+                        .i(s.net.endNode(k), 3)
+                        .text(cp1251(after)));
     });
 }
 
 void writeNoTransformer(EngineState& s) {
     // Rounded to the nearest integer, halves up.
     const auto load = static_cast<std::int64_t>(std::floor(static_cast<double>(s.net.sectionMaxLoad(1)) + 0.5));
-    s.out.write(Record().text(cp1251(lead(text::kNoTransformer))).i(load, 5).text(cp1251(" КВА НЕ М/Б ВЫБРАН НИ ОДИН ТР-Р")));
+    s.out.write(
+        Record().text(cp1251(lead(text::kNoTransformer))).i(load, 5).text(cp1251(" КВА НЕ М/Б ВЫБРАН НИ ОДИН ТР-Р")));
 }
 
 void writeNoSchemeForPower(EngineState& s) {
@@ -109,7 +113,8 @@ void NC0430(EngineState& s) {
         s.say(lead(text::kNoLineStartDevice, " ОДНОЙ ЗАЩИТЫ,ВЫБИРАЕМОЙ ПРОИЗВОЛЬНО ПО РАСЧЕТНОМУ ТОКУ ЛИНИИ"));
     if (set(JobError::LineDeviceRating))
         writeHeadDefects(s, kRatingLow, lead(text::kLineDeviceRating, " НА УЧАСТКЕ 1-"), " МЕНЬШЕ РАСЧЕТНОГО");
-    if (set(JobError::DeviceNotChosen)) writeSectionDefects(s, kRatingLow, false, lead(text::kDeviceNotChosen), " НЕ ВЫБРАН");
+    if (set(JobError::DeviceNotChosen))
+        writeSectionDefects(s, kRatingLow, false, lead(text::kDeviceNotChosen), " НЕ ВЫБРАН");
     if (set(JobError::BreakingCurrent))
         writeHeadDefects(s, kBreakingLow, lead(text::kBreakingCurrent), " МЕНЬШЕ МАКСИМАЛЬНОГО ТОКА К.З.");
     if (set(JobError::ReleaseCurrent))

@@ -225,8 +225,19 @@ void JobReader::echoTable1() {
         if (digits != std::string::npos && digits > 0) power[digits - 1] = '+';
     }
     Record r;
-    r.text(" :").i(j.header(JobHeader::SubstationNumber), 5).text(" :").i(j.header(JobHeader::SubstationExists), 2).text(" :").i(j.header(JobHeader::TransformerCount), 2).text(" :");
-    r.text(power).text(" :").i(j.header(JobHeader::WindingConnection), 2).text(" :").i(j.header(JobHeader::LoadKind), 3).text(" :");
+    r.text(" :")
+        .i(j.header(JobHeader::SubstationNumber), 5)
+        .text(" :")
+        .i(j.header(JobHeader::SubstationExists), 2)
+        .text(" :")
+        .i(j.header(JobHeader::TransformerCount), 2)
+        .text(" :");
+    r.text(power)
+        .text(" :")
+        .i(j.header(JobHeader::WindingConnection), 2)
+        .text(" :")
+        .i(j.header(JobHeader::LoadKind), 3)
+        .text(" :");
     r.i(j.header(JobHeader::Zone), 2).text(" :").i(j.header(JobHeader::SeasonTemperature), 4).text(" :");
     s_.out.write(r);
 }
@@ -354,7 +365,13 @@ std::optional<LineError> JobReader::checkTable3(std::string_view line) {
 void JobReader::echoTable3() {
     const JobInput& j = s_.job;
     Record r;
-    r.text(" :").i(j.options(JobOption::ProtectionDirectory), 3).text(" :").i(j.options(JobOption::Span), 3).text(" :").i(j.options(JobOption::MinProtectedLength), 5).text(" :");
+    r.text(" :")
+        .i(j.options(JobOption::ProtectionDirectory), 3)
+        .text(" :")
+        .i(j.options(JobOption::Span), 3)
+        .text(" :")
+        .i(j.options(JobOption::MinProtectedLength), 5)
+        .text(" :");
     for (int i = 4; i <= 22; ++i) r.i(j.options.at(i), 2).text(" :");
     s_.out.write(r);
 }
@@ -364,7 +381,8 @@ void JobReader::echoTable3() {
 bool JobReader::existingWireOk(int mark, int section) const {
     const auto& d = s_.dir1;
     if (mark == 0 && section == 0) return true;
-    if (mark < 1 || mark > d.dirConst(DirConst::Marks) || section < 1 || section > d.dirConst(DirConst::Sizes)) return false;
+    if (mark < 1 || mark > d.dirConst(DirConst::Marks) || section < 1 || section > d.dirConst(DirConst::Sizes))
+        return false;
     return d.wireR0(section, mark) != 0 && d.wireIadm(section, mark) != 0;
 }
 

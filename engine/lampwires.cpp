@@ -12,13 +12,13 @@ namespace q04::engine {
 
 namespace {
 
-
 // Bit 1 of ProtBits: this branch end is done; bit 2: the section is on the path being raised.
 using namespace protbit;
 
 class LampWires {
 public:
-    explicit LampWires(EngineState& s) : s_(s), net_(s.net), n_(std::clamp<int>(s.dir1.dirConst(DirConst::Sizes), 0, kMaxSizes)) {
+    explicit LampWires(EngineState& s)
+        : s_(s), net_(s.net), n_(std::clamp<int>(s.dir1.dirConst(DirConst::Sizes), 0, kMaxSizes)) {
         loss_.fill(0);
         for (int i = 1; i <= n_ && smin_ == 0; ++i)
             if (allowed(i)) smin_ = i;

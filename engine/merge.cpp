@@ -14,8 +14,8 @@ void mergeAt(EngineState& s, int u, std::initializer_list<int*> held) {
 
     // Length, protection marks, own lighting and the device pass to the section that follows.
     net.sectionLength(k2) = static_cast<std::int16_t>(net.sectionLength(k2) + net.sectionLength(k));
-    const auto bits =
-        static_cast<std::uint8_t>(net.attr(k, Attr::ProtBits) & ~(protbit::kEndDone | protbit::kOnPath | protbit::kInserted));
+    const auto bits = static_cast<std::uint8_t>(net.attr(k, Attr::ProtBits) &
+                                                ~(protbit::kEndDone | protbit::kOnPath | protbit::kInserted));
     net.attr(k2, Attr::ProtBits) = static_cast<std::int8_t>(static_cast<std::uint8_t>(net.attr(k2, Attr::ProtBits)) | bits);
     WorkRecord& into = s.record(k2);
     const WorkRecord& from = s.record(k);

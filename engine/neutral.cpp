@@ -11,7 +11,6 @@ namespace q04::engine {
 
 namespace {
 
-
 // Bit 1 of ProtBits: this branch end is done; bit 2: the section is on the path being raised.
 using namespace protbit;
 

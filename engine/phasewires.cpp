@@ -11,7 +11,6 @@ namespace q04::engine {
 
 namespace {
 
-
 enum class PhaseRule { AllThree, Reduced };
 
 int phaseRule(PhaseRule rule, Real load, Real headLoad) {

@@ -21,7 +21,6 @@ namespace q04::engine {
 
 namespace {
 
-
 // Bits of ProtBits.
 using namespace protbit;  // kEndDone: the branch end's path is covered
 
@@ -111,9 +110,17 @@ int largestAllowedSize(const EngineState& s) {
 class LineCheck {
 public:
     LineCheck(EngineState& s, int amax, int line, int head, int last)
-        : s_(s), net_(s.net), amax_(amax), line_(line), head_(head), last_(last),
-          lminM_(s.job.options(JobOption::MinProtectedLength)), kco_(s.prot.protConst(ProtConst::MinCutoffRatio)), kth_(s.prot.protConst(ProtConst::MinSensitivityThermal)),
-          kzti_(s.prot.protConst(ProtConst::MinSensitivityMagnetic)), kzs_(s.prot.protConst(ProtConst::MinSensitivityZero)) {}
+        : s_(s),
+          net_(s.net),
+          amax_(amax),
+          line_(line),
+          head_(head),
+          last_(last),
+          lminM_(s.job.options(JobOption::MinProtectedLength)),
+          kco_(s.prot.protConst(ProtConst::MinCutoffRatio)),
+          kth_(s.prot.protConst(ProtConst::MinSensitivityThermal)),
+          kzti_(s.prot.protConst(ProtConst::MinSensitivityMagnetic)),
+          kzs_(s.prot.protConst(ProtConst::MinSensitivityZero)) {}
 
     // False when the step must end at once (JobError(16): no room for a section).
     bool run();

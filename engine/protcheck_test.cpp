@@ -260,7 +260,8 @@ TEST(ProtectionCheck, LineHeadDefects) {
         NC0422(*s);
         EXPECT_EQ(s->design.lineDefects(1), c.defects);
         EXPECT_EQ(bitsOf(*s, 2), 1 | c.defects);
-        for (int i = 11; i <= 17; ++i) EXPECT_EQ(s->run.jobError.at(i), i == c.error ? 1 : 0) << "JobError(" << i << ")";
+        for (int i = 11; i <= 17; ++i)
+            EXPECT_EQ(s->run.jobError.at(i), i == c.error ? 1 : 0) << "JobError(" << i << ")";
         EXPECT_NEAR(s->design.lineCutoffRatio(1), c.ratio, 1e-5);
         EXPECT_EQ(s->design.lineReach(1), 300) << "the walk goes on";
     }

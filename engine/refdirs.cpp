@@ -15,7 +15,6 @@ namespace q04::engine {
 
 namespace {
 
-
 bool isComment(const std::string& line) { return !line.empty() && line.front() == ':'; }
 
 // The zone and protection directories are kept in code page 866; the output is 1251.

@@ -128,7 +128,11 @@ void Report::block3() {
     header(16, 26);
     const WorkRecord& bus = s_.record(1);
     const Real ik1 = bus.real(word::kShortCircuit1), ik2 = bus.real(word::kShortCircuit2);
-    s_.out.write(trimmed(Record().blanks(79).f(ik1 * kKiloamperePerAmpere, 7, 3).f(ik2 * kKiloamperePerAmpere, 7, 3).f(kThreePhaseFactor * ik2 * kKiloamperePerAmpere, 7, 3)));
+    s_.out.write(trimmed(Record()
+                             .blanks(79)
+                             .f(ik1 * kKiloamperePerAmpere, 7, 3)
+                             .f(ik2 * kKiloamperePerAmpere, 7, 3)
+                             .f(kThreePhaseFactor * ik2 * kKiloamperePerAmpere, 7, 3)));
     for (int p = 2; p <= net_.sectionCount; ++p) {
         const int k = net_.dfsOrder(p);
         const WorkRecord& rec = s_.record(k);
@@ -142,9 +146,11 @@ void Report::block3() {
             const int phases = net_.attr(k, Attr::PhaseCount);
             const Real k1 = rec.real(word::kShortCircuit1), k2 = rec.real(word::kShortCircuit2);
             r.f(k1 * kKiloamperePerAmpere, 7, 3);
-            if (phases >= 2) r.f(k2 * kKiloamperePerAmpere, 7, 3);
+            if (phases >= 2)
+                r.f(k2 * kKiloamperePerAmpere, 7, 3);
             else r.blanks(7);
-            if (phases >= 3) r.f(kThreePhaseFactor * k2 * kKiloamperePerAmpere, 7, 3);
+            if (phases >= 3)
+                r.f(kThreePhaseFactor * k2 * kKiloamperePerAmpere, 7, 3);
             else r.blanks(7);
             r.blanks(2);
             const Real uStart = rec.real(word::kMotorStartU), uRun = rec.real(word::kMotorRunU);

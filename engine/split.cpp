@@ -17,8 +17,7 @@ namespace {
 
 using namespace protbit;
 
-constexpr Real kLoopX2OhmPerM2 = 3.6e-7f;   // (0.0006 ohm/m)^2: phase plus neutral wire
-
+constexpr Real kLoopX2OhmPerM2 = 3.6e-7f;  // (0.0006 ohm/m)^2: phase plus neutral wire
 
 Real phaseR0(const EngineState& s, int k) {
     return r0Of(s, s.net.attr(k, Attr::PhaseSection), s.net.attr(k, Attr::PhaseMarkKept));

@@ -10,7 +10,6 @@ namespace q04::engine {
 
 namespace {
 
-
 bool allowed(const EngineState& s, int i) { return s.design.allowedCost(i, 1) != kNoWire; }
 
 }  // namespace
@@ -85,7 +84,8 @@ Real lightingLoss(const EngineState& s, int k, int sec, int mark) {
     const WorkRecord& rec = s.record(k);
     const Real pe = rec.real(word::kLightP) + 0.5f * rec.real(word::kOwnLightP);
     const Real qe = rec.real(word::kLightQ) + 0.5f * rec.real(word::kOwnLightQ);
-    return kNeutralLossFactor * (pe * r0Of(s, sec, mark) + qe * kLineX0) * static_cast<Real>(s.net.sectionLength(k)) * kKmPerMetre;
+    return kNeutralLossFactor * (pe * r0Of(s, sec, mark) + qe * kLineX0) * static_cast<Real>(s.net.sectionLength(k)) *
+           kKmPerMetre;
 }
 
 void markPath(Network& net, int from, int head, int bit, bool on) {
@@ -148,8 +148,8 @@ Choice cheapestOnPath(const EngineState& s, int p, int m, int& head) {
         const int k = net.dfsOrder(t);
         const int q = net.dfsOrder(net.dfsParent(t));
         const int na = net.attr(k, Attr::PhaseCount), ia = net.attr(k, Attr::PhaseSection);
-        if (net.sectionMaxLoad(k) == 0 || (na == net.attr(q, Attr::PhaseCount) && ia == net.attr(q, Attr::PhaseSection)) ||
-            ia < 1)
+        if (net.sectionMaxLoad(k) == 0 ||
+            (na == net.attr(q, Attr::PhaseCount) && ia == net.attr(q, Attr::PhaseSection)) || ia < 1)
             continue;
         const WorkRecord& rec = s.record(k);
         const Real sm = rec.real(2 * m - 1), cosm = rec.real(2 * m);

@@ -24,7 +24,6 @@ Real reducedCost(const EngineState& s, int k, int n, int i);
 // on n phases of a wire of r0 ohm/km; x 0.00069 x length gives the loss in %.
 Real specificLoss(int n, Real r0, Real sKva, Real cosPhi);
 
-
 // Up to this load, kVA, a section's phase count follows from its own load alone; above it the
 // phase count follows from its share of the line's load, and may take its parent's.
 constexpr Real kSmallLoadKva = 5.0f;
