@@ -114,7 +114,7 @@ public:
         return messagesOf(output.value_or(std::string()));
     }
 
-    int crossSections() const { return state_->dir1.dirConst(6); }
+    int crossSections() const { return state_->dir1.dirConst(engine::DirConst::Sizes); }
 
 private:
     // The engine's error records, each rejected line after its error, without the prompts for

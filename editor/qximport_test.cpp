@@ -10,7 +10,7 @@
 
 #include "common/codepage.h"
 #include "editor/qxcalc.h"
-#include "engine/generated_job.h"
+#include "testing/generated_job.h"
 #include "refdata/qxreg.h"
 #include "refdata/qxwiresdata.h"
 
