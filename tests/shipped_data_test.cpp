@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -131,6 +133,47 @@ TEST_F(ShippedData, TransformerImpedancesFallWithPower) {
                     EXPECT_GT(d.transformerPower(standard, i), d.transformerPower(standard, i - 1));
                 }
             }
+    }
+}
+
+// The fault currents are computed from 230 V and 200 V, the 0.4 kV basis, so the impedances
+// must be the 0.4 kV ones: R1 = Pk U^2 / S^2 and Z1 = uk U^2 / S with U = 0.4 kV, from the
+// load losses Pk and the short-circuit voltages uk of the transformer series (GOST 12022-76,
+// GOST 11920-85; the GOST 401-41 series as estimated in the directory). Values referred to
+// 0.38 kV are 10 % lower and fail here.
+TEST_F(ShippedData, TransformerImpedancesAgreeWithTheirLossesAtFourHundredVolts) {
+    const Directory1& d = s.dir1;
+    struct Series {
+        int table, standard;
+        std::vector<double> pkKw, ukPct;
+        int lastEqualZeroSequence;  // powers 1..n whose Zt(1) is 3 Z1 (zigzag, delta-star)
+    };
+    const std::vector<Series> series = {
+        {10, 1, {0.60, 0.88, 1.28, 1.97, 2.65, 3.70, 5.5, 7.6, 10.8, 13.5, 16.5, 25},
+         {4.5, 4.5, 4.5, 4.5, 4.5, 4.5, 4.5, 5.5, 5.5, 5.5, 5.5, 5.5}, 0},
+        {11, 1, {0.69, 1.00, 1.47, 2.27, 3.10, 4.20, 5.9, 8.5, 12.2, 15, 18.0, 25},
+         {4.7, 4.7, 4.7, 4.7, 4.7, 4.7, 4.5, 5.5, 5.5, 5.5, 5.5, 5.5}, 12},
+        {12, 2, {0.60, 0.85, 1.325, 1.5, 2.4, 4.0, 6.07}, {5.5, 5.5, 5.5, 5.5, 5.5, 5.5, 5.5}, 0},
+    };
+    for (const Series& ser : series) {
+        const int t = ser.table - 9;
+        ASSERT_EQ(static_cast<size_t>(d.dirConst(ser.standard)), ser.pkKw.size()) << "table " << ser.table;
+        for (int i = 1; i <= d.dirConst(ser.standard); ++i) {
+            const double sMva = d.transformerPower(ser.standard, i) * 0.001;
+            const double r1 = ser.pkKw[i - 1] * 0.001 * 0.16 / (sMva * sMva);
+            const double z1 = ser.ukPct[i - 1] * 0.01 * 0.16 / sMva;
+            const double x1 = std::sqrt(z1 * z1 - r1 * r1);
+            const double R = d.transformerZ(t)(1, i), X = d.transformerZ(t)(2, i), Zf = d.transformerZ(t)(3, i);
+            SCOPED_TRACE("table " + std::to_string(ser.table) + " power " + std::to_string(d.transformerPower(ser.standard, i)));
+            EXPECT_NEAR(R, r1, 0.04 * r1);
+            EXPECT_NEAR(X, x1, 0.04 * x1);
+            const double threeZ1 = 3 * std::hypot(R, X);
+            if (i <= ser.lastEqualZeroSequence) {
+                EXPECT_NEAR(Zf, threeZ1, 0.03 * threeZ1);
+            } else {  // star-star: the zero-sequence impedance adds to 2 Z1
+                EXPECT_GT(Zf, 1.5 * threeZ1);
+            }
+        }
     }
 }
 
