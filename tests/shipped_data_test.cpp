@@ -177,6 +177,34 @@ TEST_F(ShippedData, TransformerImpedancesAgreeWithTheirLossesAtFourHundredVolts)
     }
 }
 
+// Every device of a typical scheme must break the largest fault current on the busbar of the
+// transformer the scheme is meant for, whatever its windings (tables 10 and 11).
+TEST_F(ShippedData, TypicalSchemesBreakTheBusbarCurrentOfTheirTransformer) {
+    const Directory1& d = s.dir1;
+    for (int n = 1; n <= 11; ++n) {
+        s.job.options(1) = static_cast<std::int16_t>(n);
+        bool ok = false;
+        ASSERT_TRUE(run([&] { ok = NC0405(s); }) && ok) << output();
+        const ProtectionDirectory& p = s.prot;
+        size_t pair = 0;
+        for (const auto& scheme : p.schemes) {
+            Real busbar = 0;
+            for (const int t : scheme.standard == 1 ? std::vector<int>{1, 2} : std::vector<int>{3}) {
+                const Real R = d.transformerZ(t)(1, scheme.powerIndex), X = d.transformerZ(t)(2, scheme.powerIndex);
+                const Real ik2 = 200.0f / std::sqrt(R * R + X * X);
+                busbar = std::max({busbar, 1.155f * ik2, 690.0f / d.transformerZ(t)(3, scheme.powerIndex)});
+            }
+            Real weakest = 1e9f;
+            for (int f = 0; f < scheme.feeders; ++f, ++pair) {
+                ASSERT_LT(pair, p.schemeFeeder.size());
+                weakest = std::min(weakest, d.releaseIbreak(p.schemeFeeder[pair].second) * 100.0f);
+            }
+            EXPECT_GE(weakest, busbar) << p.fileName << ": scheme for " << scheme.transformers << " x "
+                                       << d.transformerPower(scheme.standard, scheme.powerIndex) << " kVA";
+        }
+    }
+}
+
 TEST_F(ShippedData, ReleasesHaveCurrentsAndBreakingCapacities) {
     for (int r = 1; r <= s.dir1.dirConst(10); ++r) {
         EXPECT_GT(s.dir1.releaseInom(r), 0) << "release " << r;
