@@ -147,10 +147,10 @@ TEST(JobLoop, MaximumSizeJobsRunThroughEveryStep) {
 //    evening 0.0842887 x 3.261 = 0.27 %;
 //  - currents: Id = 11.111 x 4.558 / 3 = 16.88 A; I1 = 1.1 Id = 18.6, I2 = 1.2 Id = 20.3,
 //    I0 = 0.5 Id = 8.4;
-//  - short circuits (25 kVA star-star: R1 0.139, X1 0.22, Zт(1) 2.8 ohm): busbar 690 / 2.8 =
-//    246 A, 200 / |0.139 + j0.22| = 769 A, x 1.155 = 888 A; end of the section, loop 0.24 ohm,
-//    phase 0.12 ohm: 230 / (|0.24 + j0.06| + 2.8 / 3) = 195 A, 200 / |0.259 + j0.25| = 556 A,
-//    x 1.155 = 642 A;
+//  - short circuits (25 kVA star-star at 0.4 kV: R1 0.1539, X1 0.2436, Zт(1) 3.11 ohm): busbar
+//    690 / 3.11 = 222 A, 200 / |0.1539 + j0.2436| = 694 A, x 1.155 = 802 A; end of the section,
+//    loop 0.24 ohm, phase 0.12 ohm: 230 / (|0.24 + j0.06| + 3.11 / 3) = 179 A,
+//    200 / |0.2739 + j0.2736| = 517 A, x 1.155 = 597 A;
 //  - device: the typical scheme's first feeder of at least I1 = 18.6 A: ВА57-35 of 20 A;
 //  - wire use: 3 x 100 + 100 m of СИП25 = 0.400 km; line length 0.100 km.
 TEST(Report, OneSectionAsWorkedByHand) {
@@ -165,12 +165,12 @@ TEST(Report, OneSectionAsWorkedByHand) {
         "    1   2  100 3СИП25    СИП25              ВА57-35           20" + std::string(31, ' '),
         "           ОБЩАЯ ДЛИНА ВЛ  0.100 КМ",
         "              СИП25       0.400",
-        std::string(79, ' ') + "  0.246  0.769  0.888",
-        "   1   2      11.1     3.3       0.93     0.27       18.6     20.3      8.4      0.195  0.556  0.642",
+        std::string(79, ' ') + "  0.222  0.694  0.802",
+        "   1   2      11.1     3.3       0.93     0.27       18.6     20.3      8.4      0.179  0.517  0.597",
         "   1   2   11.1  0.90    3.3  0.92   10.0  0.90    2.9  0.92    8.9  0.90    2.6  0.92   10.0  0.90    2.9"
         "  0.92    0.0  0.00",
         "    2    0.93    0.27    0.84    0.25    0.74    0.22    0.84    0.25    0.00",
-        "  1 ВА57-35            20.0    18.6   6000     888  200.0    20.3  4.438   100 ",
+        "  1 ВА57-35            20.0    18.6   6000     802  200.0    20.3  4.008   100 ",
     };
     for (const auto& line : expected) EXPECT_EQ(count(r.out, line), 1) << line << "\n---\n" << testing::join(r.out);
     EXPECT_EQ(r.out.back(), " КОНЕЦ ЗАДАНИЯ");
