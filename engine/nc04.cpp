@@ -73,6 +73,7 @@ void runStepChain(EngineState& s) {
         if (err(7)) return;
         NC0418(s);  // their share of the lighting loss
         NC0419(s);  // levelled, kept for the protection steps
+        accumulatePhaseR(s);  // word 31 of the wires now hung (the levelling changed some)
         NC0420(s);  // currents for the protection
         if (s.run.jobFlag(1) == 0) {
             NC0421(s);  // line-start devices, in the first pass only
@@ -85,6 +86,7 @@ void runStepChain(EngineState& s) {
         if (s.run.jobFlag(7) == 0) break;
     }
     s.design.motorCheckMode = 2;
+    accumulatePhaseR(s);  // word 31 of the wires finally hung
     NC0415(s);  // motor voltages for the report
 }
 

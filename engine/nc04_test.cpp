@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -10,6 +11,7 @@
 #include "common/textfile.h"
 #include "engine/generated_job.h"
 #include "engine/test_support.h"
+#include "engine/wires.h"
 
 namespace q04::engine {
 namespace {
@@ -133,6 +135,38 @@ TEST(JobLoop, MaximumSizeJobsRunThroughEveryStep) {
     ASSERT_LE(length, first - report1);
     EXPECT_TRUE(std::equal(report2, out.end() - 2, report1));
     EXPECT_EQ(out[static_cast<size_t>(out.end() - 2 - out.begin())], "       1           2");
+}
+
+// The printed short-circuit currents belong to the wires finally hung: levelling and the later
+// steps change phase wires after the motor check, so the phase resistance from the busbar must
+// follow them. Every loaded section of two generated networks (runs of several sections, so the
+// levelling moves wires) is checked against its path as it ends up.
+TEST(JobLoop, TwoPhaseFaultCurrentsBelongToTheWiresHung) {
+    for (const int job : {1, 2}) {
+        WorkDir dir;
+        dir.writeText("inputg.DAT", kAnswers);
+        dir.writeText("untitled1.txt", generatedJob(job));
+        auto s = testing::makeState(dir);
+        ASSERT_EQ(NC04(*s), 0);
+        const Network& net = s->net;
+        std::vector<double> pathR(static_cast<size_t>(kMaxSections) + 1, 0.0);
+        int checked = 0;
+        for (int p = 2; p <= net.sectionCount; ++p) {
+            const int k = net.dfsOrder(p);
+            const int parent = net.dfsOrder(net.dfsParent(p));
+            if (net.attr(k, Attr::PhaseSection) == 0) continue;
+            pathR[static_cast<size_t>(k)] = pathR[static_cast<size_t>(parent)] +
+                                            r0Of(*s, S001(*s, k)) * net.sectionLength(k) * 0.001;
+            if (net.attr(k, Attr::PhaseCount) < 2 || net.sectionMaxLoad(k) == 0 || (protBits(net, k) & 4)) continue;
+            const double d = static_cast<double>(s->record(k).integer(word::kDistance) & 0xFFFF);
+            const double ik2 = 200.0 / std::hypot(transformerR(*s) + pathR[static_cast<size_t>(k)],
+                                                  transformerX(*s) + 0.0003 * d);
+            EXPECT_NEAR(s->record(k).real(word::kShortCircuit2), ik2, 1e-4 * ik2)
+                << "job " << job << ", section to node " << net.endNode(k);
+            ++checked;
+        }
+        EXPECT_GT(checked, 100);
+    }
 }
 
 // One section of 100 m feeding an office (consumer 356 of the shipped loads: 10 kW by day at
