@@ -461,9 +461,12 @@ std::optional<LineError> JobReader::checkTable4(std::string_view line, bool& isS
     // The consumer group's loads.
     components_.fill(0);
     if (v(4) != 0) {
+        const ConsumerRecord w = readConsumer(static_cast<int>(v(4)));
+        // An empty record is a code nobody uses: it would give no load, even a load the job
+        // gives, and a motor on it would get phases but no wire.
+        if (std::all_of(w.begin(), w.end(), [](Real x) { return x == 0; })) return bad(4);
         const LoadKind kind = load_ == 0 ? LoadKind::None : (loadPlus_ ? LoadKind::GivenSpecific : LoadKind::Given);
-        if (!NC0406(readConsumer(static_cast<int>(v(4))), static_cast<int>(v(5)), load_, kind, components_))
-            return bad(6);
+        if (!NC0406(w, static_cast<int>(v(5)), load_, kind, components_)) return bad(6);
     }
     return std::nullopt;
 }
