@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "common/layout.h"
 #include "common/textfile.h"
 #include "engine/directory1.h"
+#include "engine/jobreader.h"
 #include "engine/model.h"
 #include "engine/refdirs.h"
 
@@ -113,12 +115,41 @@ TEST_F(ShippedData, WiresArePhysicallySensible) {
                 EXPECT_GT(iadm, lastIadm) << "mark " << m << " section " << i;
                 lastIadm = iadm;
             }
-            if (constructionCost(m, i).offered()) {
-                EXPECT_TRUE(r0 != 0 && iadm != 0) << "mark " << m << " section " << i << " has costs but no wire";
-            }
         }
     }
     for (int i = 1; i <= d.dirConst(6); ++i) EXPECT_LE(d.neutralRange(1, i), d.neutralRange(2, i)) << i;
+}
+
+// A wire that is not made must not be designed with: every mark with costs at a cross-section
+// has a resistance and a current there, or the job reader refuses that mark at that
+// cross-section (an error of its value in section 1 of table 2).
+TEST_F(ShippedData, EveryWireWithCostsIsMadeOrRefusedByTheJobReader) {
+    const Directory1& d = s.dir1;
+    int refused = 0;
+    for (int m = 1; m <= d.dirConst(5); ++m)
+        for (int i = 1; i <= d.dirConst(6); ++i) {
+            if (!constructionCost(m, i).offered() || (d.wireR0(i, m) != 0 && d.wireIadm(i, m) != 0)) continue;
+            std::string marks, flags;
+            for (int j = 1; j <= d.dirConst(6); ++j) {
+                marks += (j == i ? std::to_string(m) : "0") + ",";
+                flags += "0,";
+            }
+            std::vector<std::string> job = {cp1251("ПРОВЕРКА"), cp1251("МАРКИ"), "1,0,1,0,0,1,1,-10,0,",
+                                            marks + flags + "1,1,7.5,0.0,",
+                                            "1,40,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,",
+                                            "1,2,100,347,1,0.0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,", ""};
+            s.jobFile = LineSource(job);
+            std::istringstream noConsole;
+            s.console = &noConsole;
+            const size_t before = output().size();
+            run([&] { NC0402(s); });
+            char message[64];
+            std::snprintf(message, sizeof message, "%3d", i);
+            EXPECT_NE(output().find("ОШИБКА В ГРАФЕ" + std::string(message) + " РАЗДЕЛА 1 ТАБЛИЦЫ 2", before), std::string::npos)
+                << "mark " << m << " at cross-section " << d.nominalSection(i) << " has costs but no wire";
+            ++refused;
+        }
+    EXPECT_GE(refused, 3);  // AsXSn is made up to 120 mm2 only
 }
 
 TEST_F(ShippedData, TransformerImpedancesFallWithPower) {
