@@ -9,6 +9,7 @@
 #include "common/codepage.h"
 #include "common/fields.h"
 #include "common/textfile.h"
+#include "engine/readcache.h"
 
 namespace q04::engine {
 
@@ -140,6 +141,11 @@ bool NC0403(EngineState& s) {
     const int zone = s.job.header(7) == 0 ? 1 : s.job.header(7);
     const int kind = s.job.header(6);
     const std::string name = "EI" + std::to_string(zone) + ".DAT";
+    auto& rows = readCache(s).zoneRows;
+    if (const auto known = rows.find({name, kind}); known != rows.end()) {
+        s.zone = known->second;
+        return true;
+    }
     LineSource src;
     if (!src.load(s.path(name))) {
         std::string padded = name;
@@ -158,6 +164,7 @@ bool NC0403(EngineState& s) {
             return false;
         }
         s.zone = row;
+        rows.emplace(std::make_pair(name, kind), row);
         return true;
     }
     s.sayList("СПРАВОЧНИК 2 - НЕПОЛНЫЙ");
@@ -185,6 +192,11 @@ bool NC0405(EngineState& s) {
     p = ProtectionDirectory{};
     p.fileName = name;
     s.sayList(p.fileName);
+    auto& known = readCache(s).protectionDirectories;
+    if (const auto it = known.find(p.fileName); it != known.end()) {
+        p = it->second;
+        return true;
+    }
     LineSource src;
     if (!src.load(s.path(p.fileName))) {
         s.say(" НЕДИАГНОСТИРУЕМАЯ ОШИБКА ПРИ ЧТЕНИИ ФАЙЛА " + p.fileName);
@@ -255,6 +267,7 @@ bool NC0405(EngineState& s) {
                              static_cast<std::int16_t>(transformers), static_cast<std::int16_t>(feeders)});
         ++p.schemeCount(power, standard);
     }
+    known.emplace(p.fileName, p);
     return true;
 }
 
