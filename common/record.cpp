@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace q04 {
 
@@ -63,8 +64,9 @@ void appendI(std::string& out, std::int64_t value, int width) {
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     const int len = static_cast<int>(end - buf);
     if (ec != std::errc() || len > width) return stars(out, width);
-    out.append(static_cast<size_t>(width - len), ' ');
-    out.append(buf, static_cast<size_t>(len));
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(width), ' ');  // one growth: blanks, then the digits
+    std::memcpy(out.data() + at + (width - len), buf, static_cast<size_t>(len));
 }
 
 void appendF(std::string& out, double value, int width, int decimals) {
@@ -85,9 +87,11 @@ void appendF(std::string& out, double value, int width, int decimals) {
         digits.remove_prefix(1);
     const int total = static_cast<int>(digits.size()) + (negative ? 1 : 0);
     if (total > width) return stars(out, width);
-    out.append(static_cast<size_t>(width - total), ' ');
-    if (negative) out += '-';
-    out.append(digits);
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(width), ' ');
+    char* field = out.data() + at + (width - total);
+    if (negative) *field++ = '-';
+    std::memcpy(field, digits.data(), digits.size());
 }
 
 std::string formatI(std::int64_t value, int width) {
