@@ -141,7 +141,14 @@ int NC04(EngineState& s) {
                 s.say(" КОНЕЦ ЗАДАНИЯ");
                 clearJobFlags(s.run);
             }
-            if (!skipToNextJob(s)) break;
+            if (!skipToNextJob(s)) {
+                // The job file is read as the jobs go: a read failure must not pass for its end.
+                if (s.jobFile.readFailed()) {
+                    s.sayList("ОШИБКА В СПЕЦИФИКАЦИИ ЛИБО ДОСТУПА  К ВНД");
+                    s.stop(ExitCode::JobFile);
+                }
+                break;
+            }
             s.run.jobBit <<= 1;
             ++s.run.jobNumber;
         }
