@@ -17,8 +17,4 @@ void measureWireUse(EngineState& s);
 // same and belongs in the report's consumption list.
 Arr1<Real, kMaxSizes> hungWireUse(const EngineState& s);
 
-// Merges the sections inserted by the sectioning step (protection bit 4) back into the
-// section that follows each of them; the section indices stay compact (1..SectionCount).
-void mergeInsertedSections(EngineState& s);
-
 }  // namespace q04::engine

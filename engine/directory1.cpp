@@ -90,13 +90,13 @@ void NC0401(EngineState& s) {
     {
         const std::string_view line = r.next();
         const auto v = r.integers(line, 10, INT32_MIN, INT32_MAX);
-        for (int i = 1; i <= 10; ++i) d.dirConst(i) = static_cast<std::int32_t>(v[static_cast<size_t>(i - 1)]);
+        for (int i = 1; i <= 10; ++i) d.dirConst.at(i) = static_cast<std::int32_t>(v[static_cast<size_t>(i - 1)]);
         constexpr int kLimit[10] = {kMaxPowers1, kMaxPowers2, kMaxZones, kMaxLoadKinds, kMaxMarks,
                                     kMaxSizes,   kMaxRegions, INT32_MAX, kMaxDevices,   kMaxReleases};
         for (int i = 1; i <= 10; ++i)
-            if (d.dirConst(i) < 0 || d.dirConst(i) > kLimit[i - 1]) r.reject();
+            if (d.dirConst.at(i) < 0 || d.dirConst.at(i) > kLimit[i - 1]) r.reject();
     }
-    const int powers1 = d.dirConst(1), powers2 = d.dirConst(2), marks = d.dirConst(5), sizes = d.dirConst(6);
+    const int powers1 = d.dirConst(DirConst::Powers1), powers2 = d.dirConst(DirConst::Powers2), marks = d.dirConst(DirConst::Marks), sizes = d.dirConst(DirConst::Sizes);
 
     // Tables 2 and 3: transformer power series.
     for (int standard = 1; standard <= 2; ++standard) {
@@ -146,10 +146,10 @@ void NC0401(EngineState& s) {
     }
 
     // Table 13: protection devices.
-    for (int dev = 1; dev <= d.dirConst(9); ++dev) d.deviceName(dev) = columns(r.next(), 7, 16);
+    for (int dev = 1; dev <= d.dirConst(DirConst::Devices); ++dev) d.deviceName(dev) = columns(r.next(), 7, 16);
 
     // Table 14: releases and fuse links; the breaking current is kept in hundreds of amperes.
-    for (int rel = 1; rel <= d.dirConst(10); ++rel) {
+    for (int rel = 1; rel <= d.dirConst(DirConst::Releases); ++rel) {
         const std::string_view line = r.next();
         const std::string_view values = line.substr(std::min<size_t>(6, line.size()));
         FieldCursor cursor(values, kFieldWidth);
@@ -157,7 +157,7 @@ void NC0401(EngineState& s) {
         const auto breaking = parseIntField(cursor.next(), INT16_MIN * 100LL - 99, INT16_MAX * 100LL + 99);
         if (!inom || !breaking) r.reject();
         d.releaseInom(rel) = *inom;
-        d.releaseIbreak(rel) = static_cast<std::int16_t>(*breaking / 100);
+        d.releaseIbreakHundredsA(rel) = static_cast<std::int16_t>(*breaking / 100);
     }
 }
 

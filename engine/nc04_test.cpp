@@ -9,9 +9,9 @@
 #include <random>
 
 #include "common/textfile.h"
-#include "engine/generated_job.h"
-#include "engine/test_support.h"
 #include "engine/wires.h"
+#include "testing/generated_job.h"
+#include "testing/test_support.h"
 
 namespace q04::engine {
 namespace {
@@ -157,7 +157,7 @@ TEST(JobLoop, TwoPhaseFaultCurrentsBelongToTheWiresHung) {
             if (net.attr(k, Attr::PhaseSection) == 0) continue;
             pathR[static_cast<size_t>(k)] = pathR[static_cast<size_t>(parent)] +
                                             r0Of(*s, S001(*s, k)) * net.sectionLength(k) * 0.001;
-            if (net.attr(k, Attr::PhaseCount) < 2 || net.sectionMaxLoad(k) == 0 || (protBits(net, k) & 4)) continue;
+            if (net.attr(k, Attr::PhaseCount) < 2 || net.sectionMaxLoad(k) == 0 || (protBits(net, k) & protbit::kInserted)) continue;
             const double d = static_cast<double>(s->record(k).integer(word::kDistance) & 0xFFFF);
             const double ik2 = 200.0 / std::hypot(transformerR(*s) + pathR[static_cast<size_t>(k)],
                                                   transformerX(*s) + 0.0003 * d);

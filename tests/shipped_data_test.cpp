@@ -80,14 +80,14 @@ TEST_F(ShippedData, Directory1WithinTheEngineLimits) {
     const int maxima[10] = {kMaxPowers1, kMaxPowers2, kMaxZones, kMaxLoadKinds, kMaxMarks,
                             kMaxSizes,   kMaxRegions, 100,       kMaxDevices,   kMaxReleases};
     for (int i = 1; i <= 10; ++i) {
-        EXPECT_GE(d.dirConst(i), 1) << "constant " << i;
-        EXPECT_LE(d.dirConst(i), maxima[i - 1]) << "constant " << i;
+        EXPECT_GE(d.dirConst.at(i), 1) << "constant " << i;
+        EXPECT_LE(d.dirConst.at(i), maxima[i - 1]) << "constant " << i;
     }
     // The editor numbers marks and cross-sections the same way.
     const char* marks[] = {"СИП", "AsXSn", "А", "АП", "АН", "АЖ", "АС", "АБПИ", "МБПИ", "АСПЭ", "МСПЭ"};
     const int sections[] = {16, 25, 35, 50, 70, 95, 120, 150, 185, 240};
-    ASSERT_EQ(d.dirConst(5), 11);
-    ASSERT_EQ(d.dirConst(6), 10);
+    ASSERT_EQ(d.dirConst(DirConst::Marks), 11);
+    ASSERT_EQ(d.dirConst(DirConst::Sizes), 10);
     for (int m = 1; m <= 11; ++m) {
         const std::string wire = decode(MARKA(s, m, 1), CodePage::Cp1251);
         EXPECT_EQ(wire.substr(0, wire.find(' ')), std::string(marks[m - 1]) + "16") << m;
@@ -97,10 +97,10 @@ TEST_F(ShippedData, Directory1WithinTheEngineLimits) {
 
 TEST_F(ShippedData, WiresArePhysicallySensible) {
     const Directory1& d = s.dir1;
-    for (int m = 1; m <= d.dirConst(5); ++m) {
+    for (int m = 1; m <= d.dirConst(DirConst::Marks); ++m) {
         Real lastR0 = 0;
         int lastIadm = 0;
-        for (int i = 1; i <= d.dirConst(6); ++i) {
+        for (int i = 1; i <= d.dirConst(DirConst::Sizes); ++i) {
             const Real r0 = d.wireR0(i, m);
             const int iadm = d.wireIadm(i, m);
             EXPECT_EQ(r0 == 0, iadm == 0) << "mark " << m << " section " << i << ": resistance without current or back";
@@ -117,7 +117,7 @@ TEST_F(ShippedData, WiresArePhysicallySensible) {
             }
         }
     }
-    for (int i = 1; i <= d.dirConst(6); ++i) EXPECT_LE(d.neutralRange(1, i), d.neutralRange(2, i)) << i;
+    for (int i = 1; i <= d.dirConst(DirConst::Sizes); ++i) EXPECT_LE(d.neutralRange(1, i), d.neutralRange(2, i)) << i;
 }
 
 // A wire that is not made must not be designed with: every mark with costs at a cross-section
@@ -126,11 +126,11 @@ TEST_F(ShippedData, WiresArePhysicallySensible) {
 TEST_F(ShippedData, EveryWireWithCostsIsMadeOrRefusedByTheJobReader) {
     const Directory1& d = s.dir1;
     int refused = 0;
-    for (int m = 1; m <= d.dirConst(5); ++m)
-        for (int i = 1; i <= d.dirConst(6); ++i) {
+    for (int m = 1; m <= d.dirConst(DirConst::Marks); ++m)
+        for (int i = 1; i <= d.dirConst(DirConst::Sizes); ++i) {
             if (!constructionCost(m, i).offered() || (d.wireR0(i, m) != 0 && d.wireIadm(i, m) != 0)) continue;
             std::string marks, flags;
-            for (int j = 1; j <= d.dirConst(6); ++j) {
+            for (int j = 1; j <= d.dirConst(DirConst::Sizes); ++j) {
                 marks += (j == i ? std::to_string(m) : "0") + ",";
                 flags += "0,";
             }
@@ -157,7 +157,7 @@ TEST_F(ShippedData, TransformerImpedancesFallWithPower) {
     for (int t = 1; t <= 3; ++t) {
         const int standard = t == 3 ? 2 : 1;
         for (int q = 1; q <= 3; ++q)
-            for (int i = 1; i <= d.dirConst(standard); ++i) {
+            for (int i = 1; i <= d.dirConst.at(standard); ++i) {
                 EXPECT_GT(d.transformerZ(t)(q, i), 0) << "table " << 9 + t << " row " << q << " power " << i;
                 if (i > 1) {
                     EXPECT_LT(d.transformerZ(t)(q, i), d.transformerZ(t)(q, i - 1)) << "table " << 9 + t << " row " << q << " power " << i;
@@ -188,8 +188,8 @@ TEST_F(ShippedData, TransformerImpedancesAgreeWithTheirLossesAtFourHundredVolts)
     };
     for (const Series& ser : series) {
         const int t = ser.table - 9;
-        ASSERT_EQ(static_cast<size_t>(d.dirConst(ser.standard)), ser.pkKw.size()) << "table " << ser.table;
-        for (int i = 1; i <= d.dirConst(ser.standard); ++i) {
+        ASSERT_EQ(static_cast<size_t>(d.dirConst(ser.standard == 1 ? DirConst::Powers1 : DirConst::Powers2)), ser.pkKw.size()) << "table " << ser.table;
+        for (int i = 1; i <= d.dirConst(ser.standard == 1 ? DirConst::Powers1 : DirConst::Powers2); ++i) {
             const double sMva = d.transformerPower(ser.standard, i) * 0.001;
             const double r1 = ser.pkKw[i - 1] * 0.001 * 0.16 / (sMva * sMva);
             const double z1 = ser.ukPct[i - 1] * 0.01 * 0.16 / sMva;
@@ -213,7 +213,7 @@ TEST_F(ShippedData, TransformerImpedancesAgreeWithTheirLossesAtFourHundredVolts)
 TEST_F(ShippedData, TypicalSchemesBreakTheBusbarCurrentOfTheirTransformer) {
     const Directory1& d = s.dir1;
     for (int n = 1; n <= 11; ++n) {
-        s.job.options(1) = static_cast<std::int16_t>(n);
+        s.job.options(JobOption::ProtectionDirectory) = static_cast<std::int16_t>(n);
         bool ok = false;
         ASSERT_TRUE(run([&] { ok = NC0405(s); }) && ok) << output();
         const ProtectionDirectory& p = s.prot;
@@ -228,7 +228,7 @@ TEST_F(ShippedData, TypicalSchemesBreakTheBusbarCurrentOfTheirTransformer) {
             Real weakest = 1e9f;
             for (int f = 0; f < scheme.feeders; ++f, ++pair) {
                 ASSERT_LT(pair, p.schemeFeeder.size());
-                weakest = std::min(weakest, d.releaseIbreak(p.schemeFeeder[pair].second) * 100.0f);
+                weakest = std::min(weakest, static_cast<Real>(d.releaseIbreakA(p.schemeFeeder[pair].second)));
             }
             EXPECT_GE(weakest, busbar) << p.fileName << ": scheme for " << scheme.transformers << " x "
                                        << d.transformerPower(scheme.standard, scheme.powerIndex) << " kVA";
@@ -237,23 +237,23 @@ TEST_F(ShippedData, TypicalSchemesBreakTheBusbarCurrentOfTheirTransformer) {
 }
 
 TEST_F(ShippedData, ReleasesHaveCurrentsAndBreakingCapacities) {
-    for (int r = 1; r <= s.dir1.dirConst(10); ++r) {
+    for (int r = 1; r <= s.dir1.dirConst(DirConst::Releases); ++r) {
         EXPECT_GT(s.dir1.releaseInom(r), 0) << "release " << r;
-        EXPECT_GT(s.dir1.releaseIbreak(r), 0) << "release " << r;
+        EXPECT_GT(s.dir1.releaseIbreakHundredsA(r), 0) << "release " << r;
     }
 }
 
 TEST_F(ShippedData, ZoneDirectoriesHaveARowPerLoadKind) {
-    for (int zone = 1; zone <= s.dir1.dirConst(3); ++zone) {
-        s.job.header(7) = static_cast<std::int16_t>(zone);
-        for (int kind = 1; kind <= s.dir1.dirConst(4); ++kind) {
-            s.job.header(6) = static_cast<std::int16_t>(kind);
+    for (int zone = 1; zone <= s.dir1.dirConst(DirConst::Zones); ++zone) {
+        s.job.header(JobHeader::Zone) = static_cast<std::int16_t>(zone);
+        for (int kind = 1; kind <= s.dir1.dirConst(DirConst::LoadKinds); ++kind) {
+            s.job.header(JobHeader::LoadKind) = static_cast<std::int16_t>(kind);
             ASSERT_TRUE(NC0403(s)) << "EI" << zone << ".DAT kind " << kind << ":\n" << output();
-            for (int i = 2; i <= s.dir1.dirConst(1); ++i)
+            for (int i = 2; i <= s.dir1.dirConst(DirConst::Powers1); ++i)
                 EXPECT_GT(s.zone.econLimit(i), s.zone.econLimit(i - 1)) << "EI" << zone << ".DAT kind " << kind << " power " << i;
             EXPECT_GT(s.zone.limitPower, 0) << zone << "/" << kind;
         }
-        s.job.header(6) = static_cast<std::int16_t>(s.dir1.dirConst(4) + 1);
+        s.job.header(JobHeader::LoadKind) = static_cast<std::int16_t>(s.dir1.dirConst(DirConst::LoadKinds) + 1);
         EXPECT_FALSE(NC0403(s)) << "EI" << zone << ".DAT has more rows than load kinds";
     }
 }
@@ -261,23 +261,23 @@ TEST_F(ShippedData, ZoneDirectoriesHaveARowPerLoadKind) {
 TEST_F(ShippedData, ProtectionDirectoriesReadAndFitDirectory1) {
     const Directory1& d = s.dir1;
     for (int n = 1; n <= 11; ++n) {
-        s.job.options(1) = static_cast<std::int16_t>(n);
+        s.job.options(JobOption::ProtectionDirectory) = static_cast<std::int16_t>(n);
         bool ok = false;
         ASSERT_TRUE(run([&] { ok = NC0405(s); }) && ok) << "protection directory " << n << ":\n" << output();
         const ProtectionDirectory& p = s.prot;
-        const int rows = static_cast<int>(p.protConst(1));
+        const int rows = static_cast<int>(p.protConst(ProtConst::Protections));
         EXPECT_LE(rows, kMaxProtRows);
-        EXPECT_LE(p.protConst(6), kMaxSchemes);
+        EXPECT_LE(p.protConst(ProtConst::Schemes), kMaxSchemes);
         EXPECT_LE(p.schemeFeeder.size(), static_cast<size_t>(kMaxSchemePairs));
         for (const int first : {2, 4}) {
-            EXPECT_GE(p.protConst(first), 1) << p.fileName;
-            EXPECT_LE(p.protConst(first), p.protConst(first + 1)) << p.fileName;
-            EXPECT_LE(p.protConst(first + 1), rows) << p.fileName;
+            EXPECT_GE(p.protConst.at(first), 1) << p.fileName;
+            EXPECT_LE(p.protConst.at(first), p.protConst.at(first + 1)) << p.fileName;
+            EXPECT_LE(p.protConst.at(first + 1), rows) << p.fileName;
         }
         for (int row = 1; row <= rows; ++row) {
             const int device = p.protRow(row, 1), lo = p.protRow(row, 6), hi = p.protRow(row, 7);
-            EXPECT_TRUE(device >= 1 && device <= d.dirConst(9)) << p.fileName << " row " << row;
-            ASSERT_TRUE(lo >= 1 && lo <= hi && hi <= d.dirConst(10)) << p.fileName << " row " << row;
+            EXPECT_TRUE(device >= 1 && device <= d.dirConst(DirConst::Devices)) << p.fileName << " row " << row;
+            ASSERT_TRUE(lo >= 1 && lo <= hi && hi <= d.dirConst(DirConst::Releases)) << p.fileName << " row " << row;
             for (int r = lo + 1; r <= hi; ++r)
                 EXPECT_GT(d.releaseInom(r), d.releaseInom(r - 1)) << p.fileName << " row " << row << " release " << r;
         }
