@@ -31,15 +31,22 @@ std::string withoutBlanks(std::string_view field) {
 }  // namespace
 
 std::optional<std::int64_t> parseIntField(std::string_view field, std::int64_t min, std::int64_t max) {
-    const std::string s = withoutBlanks(field);
+    // Blanks are ignored wherever they stand.
     size_t i = 0;
+    auto skipBlanks = [&] {
+        while (i < field.size() && field[i] == ' ') ++i;
+    };
+    skipBlanks();
     bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    if (i == s.size()) return (0 >= min && 0 <= max) ? std::optional<std::int64_t>(0) : std::nullopt;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
+    skipBlanks();
+    if (i == field.size()) return (0 >= min && 0 <= max) ? std::optional<std::int64_t>(0) : std::nullopt;
     std::int64_t value = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return std::nullopt;
-        value = value * 10 + (s[i] - '0');
+    for (; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c == ' ') continue;
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
         if (value > (std::int64_t{1} << 40)) return std::nullopt;
     }
     if (negative) value = -value;

@@ -1,8 +1,10 @@
 #include "common/record.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace q04 {
 
@@ -16,12 +18,14 @@ namespace {
 int roundedDecimal(double magnitude, int decimals, char* buf) {
     if (decimals < 0 || decimals > 9 || !(magnitude < 1e18)) return 0;
     // Exact: |value| = m x 2^e, so |value| x 10^d = m x 10^d x 2^e, rounded with integers.
-    int exponent = 0;
-    const double fraction = std::frexp(magnitude, &exponent);
-    const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));  // exact, 53 bits
-    const int e = exponent - 53;
-    unsigned __int128 scaled = m;
-    for (int i = 0; i < decimals; ++i) scaled *= 10;
+    // m and e come straight from the bits of the double (subnormals have no hidden bit).
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const int biased = static_cast<int>(bits >> 52) & 0x7FF;
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (biased != 0 ? std::uint64_t{1} << 52 : 0);
+    const int e = (biased != 0 ? biased : 1) - 1075;
+    static constexpr std::uint64_t kPow10[10] = {1,      10,      100,      1000,      10000,
+                                                 100000, 1000000, 10000000, 100000000, 1000000000};
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * kPow10[decimals];
     unsigned __int128 q = 0;
     if (e >= 0) {
         q = scaled << e;  // |value| < 1e18 keeps this within 128 bits
@@ -33,10 +37,15 @@ int roundedDecimal(double magnitude, int decimals, char* buf) {
     }
     char digits[48];
     int n = 0;
-    do {
+    while (q > UINT64_MAX) {  // rare: the 64-bit loop below does the usual values
         digits[n++] = static_cast<char>('0' + static_cast<int>(q % 10));
         q /= 10;
-    } while (q != 0);
+    }
+    auto q64 = static_cast<std::uint64_t>(q);
+    do {
+        digits[n++] = static_cast<char>('0' + static_cast<int>(q64 % 10));
+        q64 /= 10;
+    } while (q64 != 0);
     while (n <= decimals) digits[n++] = '0';
     int len = 0;
     for (int i = n - 1; i >= 0; --i) {
@@ -55,8 +64,9 @@ void appendI(std::string& out, std::int64_t value, int width) {
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     const int len = static_cast<int>(end - buf);
     if (ec != std::errc() || len > width) return stars(out, width);
-    out.append(static_cast<size_t>(width - len), ' ');
-    out.append(buf, static_cast<size_t>(len));
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(width), ' ');  // one growth: blanks, then the digits
+    std::memcpy(out.data() + at + (width - len), buf, static_cast<size_t>(len));
 }
 
 void appendF(std::string& out, double value, int width, int decimals) {
@@ -77,9 +87,11 @@ void appendF(std::string& out, double value, int width, int decimals) {
         digits.remove_prefix(1);
     const int total = static_cast<int>(digits.size()) + (negative ? 1 : 0);
     if (total > width) return stars(out, width);
-    out.append(static_cast<size_t>(width - total), ' ');
-    if (negative) out += '-';
-    out.append(digits);
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(width), ' ');
+    char* field = out.data() + at + (width - total);
+    if (negative) *field++ = '-';
+    std::memcpy(field, digits.data(), digits.size());
 }
 
 std::string formatI(std::int64_t value, int width) {

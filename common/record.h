@@ -25,6 +25,7 @@ void appendF(std::string& out, double value, int width, int decimals);
 // Builds one record field by field.
 class Record {
 public:
+    Record() { buf_.reserve(kTypicalRecord); }
     Record& text(std::string_view bytes) { buf_ += bytes; return *this; }
     Record& blanks(int n) { buf_.append(static_cast<size_t>(n > 0 ? n : 0), ' '); return *this; }
     Record& i(std::int64_t value, int width) { appendI(buf_, value, width); return *this; }
@@ -35,6 +36,7 @@ public:
     size_t size() const { return buf_.size(); }
 
 private:
+    static constexpr size_t kTypicalRecord = 136;  // the report's widest lines, without regrowing
     std::string buf_;
 };
 

@@ -44,7 +44,47 @@ bool LineSource::load(const std::string& path) {
     if (!bytes) return false;
     lines_ = splitLines(*bytes);
     pos_ = 0;
+    file_.reset();
     return true;
+}
+
+bool LineSource::open(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    file_.reset(f, [](std::FILE* p) { std::fclose(p); });
+    lines_.clear();
+    pos_ = 0;
+    chunk_.clear();
+    chunkPos_ = 0;
+    failed_ = false;
+    return true;
+}
+
+// Reads the next block of the file behind what is left of the current one; false at the end.
+bool LineSource::fill() {
+    constexpr size_t kBlock = 65536;
+    chunk_.erase(0, chunkPos_);
+    chunkPos_ = 0;
+    const size_t had = chunk_.size();
+    chunk_.resize(had + kBlock);
+    const size_t n = std::fread(chunk_.data() + had, 1, kBlock, file_.get());
+    chunk_.resize(had + n);
+    if (n == 0 && std::ferror(file_.get())) failed_ = true;
+    return n > 0;
+}
+
+const std::string* LineSource::nextFromFile() {
+    size_t end;
+    bool more = true;
+    while ((end = chunk_.find('\n', chunkPos_)) == std::string::npos && (more = fill())) {
+    }
+    if (end == std::string::npos) end = chunk_.size();  // the last line has no line end
+    if (end == chunkPos_ && !more) return nullptr;      // nothing after the last line end
+    std::string& line = recent_[turn_ ^= 1];
+    line.assign(chunk_, chunkPos_, end - chunkPos_);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    chunkPos_ = end < chunk_.size() ? end + 1 : end;
+    return &line;
 }
 
 }  // namespace q04

@@ -87,12 +87,15 @@ void prepareNextPass(EngineState& s) {
 
 }  // namespace
 
-void measureWireUse(EngineState& s) {
+namespace {
+
+Arr1<Real, kMaxSizes> newWireMetres(const EngineState& s, bool onlyAllowed) {
     const Network& net = s.net;
-    Design& d = s.design;
-    d.wireUse.fill(0);
+    Arr1<Real, kMaxSizes> use;
+    use.fill(0);
     auto add = [&](int sec, Real metres) {
-        if (sec >= 1 && sec <= kMaxSizes && d.allowedCost(sec, 1) != kNoWire) d.wireUse(sec) += metres;
+        if (sec >= 1 && sec <= kMaxSizes && (!onlyAllowed || s.design.allowedCost(sec, 1) != kNoWire))
+            use(sec) += metres;
     };
     for (int p = 2; p <= net.sectionCount; ++p) {
         const int k = net.dfsOrder(p);
@@ -102,7 +105,14 @@ void measureWireUse(EngineState& s) {
         if (net.attr(k, Attr::NeutralMark) == 0) add(net.attr(k, Attr::NeutralSection), length);
         if (net.attr(k, Attr::LampMark) == 0) add(net.attr(k, Attr::LampSection), length);
     }
+    return use;
 }
+
+}  // namespace
+
+void measureWireUse(EngineState& s) { s.design.wireUse = newWireMetres(s, /*onlyAllowed=*/true); }
+
+Arr1<Real, kMaxSizes> hungWireUse(const EngineState& s) { return newWireMetres(s, /*onlyAllowed=*/false); }
 
 void NC0429(EngineState& s) {
     RunState& run = s.run;

@@ -61,7 +61,7 @@ void NC0400(EngineState& s) {
     s.say(" УКАЖИТЕ СПЕЦИФИКАЦИЮ ВНД");
     s.say("$NC04> ");
     s.out.write(Record().text(" ").padded(kJobFileName, 30));
-    if (!s.jobFile.load(s.path(kJobFileName))) {
+    if (!s.jobFile.open(s.path(kJobFileName))) {  // read as the jobs go: memory stays flat
         // The name is fixed, so asking again cannot help: the run ends here.
         s.sayList("ОШИБКА В СПЕЦИФИКАЦИИ ЛИБО ДОСТУПА  К ВНД");
         s.stop(ExitCode::JobFile);

@@ -11,7 +11,9 @@
 #include "common/codepage.h"
 #include "common/fields.h"
 #include "common/layout.h"
+#include "common/textfile.h"
 #include "engine/directory1.h"
+#include "engine/readcache.h"
 #include "engine/refdirs.h"
 
 namespace q04::engine {
@@ -104,14 +106,13 @@ private:
     bool existingWireOk(int mark, int section) const;
     void openSpr5();
     void closeSpr5() {
-        if (spr5_) std::fclose(spr5_);
         spr5_ = nullptr;
     }
     ConsumerRecord readConsumer(int code);
 
     EngineState& s_;
     TableSource src_;
-    std::FILE* spr5_ = nullptr;
+    const std::string* spr5_ = nullptr;  // SPR5.DAT, read once per run
     int lineNo_ = 1;
     bool sectionSeen_ = false;
 
@@ -387,20 +388,22 @@ bool JobReader::existingWireOk(int mark, int section) const {
 }
 
 void JobReader::openSpr5() {
-    spr5_ = std::fopen(s_.path("SPR5.DAT").c_str(), "rb");
-    if (!spr5_) {
+    std::optional<std::string>& spr5 = readCache(s_).spr5;
+    if (!spr5) spr5 = readFileBytes(s_.path("SPR5.DAT"));
+    if (!spr5) {
         s_.sayList("НЕДИАГНОСТИРУЕМАЯ ОШИБКА ПРИ ЧТЕНИИ ФАЙЛА SPR5.DAT");
         s_.stop(ExitCode::Template);
     }
+    spr5_ = &*spr5;
 }
 
 ConsumerRecord JobReader::readConsumer(int code) {
-    unsigned char bytes[14 * 4];
-    if (std::fseek(spr5_, static_cast<long>(code - 1) * kSpr5RecordBytes, SEEK_SET) != 0 ||
-        std::fread(bytes, 1, sizeof bytes, spr5_) != sizeof bytes) {
+    const size_t at = static_cast<size_t>(code - 1) * kSpr5RecordBytes;
+    if (code < 1 || at + 14 * 4 > spr5_->size()) {
         s_.sayList("НЕДИАГНОСТИРУЕМАЯ ОШИБКА ПРИ ЧТЕНИИ ФАЙЛА SPR5.DAT");
         s_.stop(ExitCode::Template);
     }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(spr5_->data() + at);
     ConsumerRecord w{};
     for (int i = 0; i < 12; ++i) {
         const unsigned char* p = bytes + 4 * (i + 2);
@@ -459,7 +462,7 @@ std::optional<LineError> JobReader::checkTable4(std::string_view line, bool& isS
         if (v(8) < 0 || v(8) > 1) return bad(8);
         if (v(9) < 0) return bad(9);
         // An empty lighting field (nothing between its two commas) means 3 W per metre.
-        const bool lightDefault = isBlank(lightField) && plusBeforeValue(line, 9) == false &&
+        const bool lightDefault = isBlank(lightField) && !lightPlus_ &&
                                   std::count(line.begin(), line.end(), ',') >= 9;
         light_ = lightDefault ? static_cast<std::int32_t>(3 * v(3)) : static_cast<std::int32_t>(v(9));
         const bool motor = v(10) >= 2;
@@ -479,9 +482,12 @@ std::optional<LineError> JobReader::checkTable4(std::string_view line, bool& isS
     // The consumer group's loads.
     components_.fill(0);
     if (v(4) != 0) {
+        const ConsumerRecord w = readConsumer(static_cast<int>(v(4)));
+        // An empty record is a code nobody uses: it would give no load, even a load the job
+        // gives, and a motor on it would get phases but no wire.
+        if (std::all_of(w.begin(), w.end(), [](Real x) { return x == 0; })) return bad(4);
         const LoadKind kind = load_ == 0 ? LoadKind::None : (loadPlus_ ? LoadKind::GivenSpecific : LoadKind::Given);
-        if (!NC0406(readConsumer(static_cast<int>(v(4))), static_cast<int>(v(5)), load_, kind, components_))
-            return bad(6);
+        if (!NC0406(w, static_cast<int>(v(5)), load_, kind, components_)) return bad(6);
     }
     return std::nullopt;
 }

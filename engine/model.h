@@ -8,6 +8,7 @@
 #include <cassert>
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -377,6 +378,8 @@ struct FatalStop {
 };
 
 // Everything one run of the engine works on.
+struct ReadCache;  // reference files read once per run (engine/readcache.h)
+
 struct EngineState {
     std::string dir;              // working directory, with a trailing "/" (or empty)
     RecordFile out;               // outputg.DAT
@@ -393,6 +396,7 @@ struct EngineState {
     Network net;
     Design design;
     std::vector<WorkRecord> work = std::vector<WorkRecord>(kMaxSections + 1);  // index = section
+    std::shared_ptr<ReadCache> readCache;
 
     std::string path(const std::string& name) const { return dir + name; }
     WorkRecord& record(int k) {

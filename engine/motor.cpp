@@ -131,18 +131,6 @@ int branchPoint(const Network& net, int p) {
     return p;
 }
 
-// Word 31 of every section with phase wires: the phase-wire resistance from the busbar, ohm.
-void accumulatePhaseR(EngineState& s) {
-    const Network& net = s.net;
-    for (int p = 2; p <= net.sectionCount; ++p) {
-        const int k = net.dfsOrder(p);
-        if (net.attr(k, Attr::PhaseSection) == 0) continue;
-        const Real r0 = r0Of(s, S001(s, k));
-        const Real parentR = s.record(net.dfsOrder(net.dfsParent(p))).real(word::kPhaseR);
-        s.record(k).setReal(word::kPhaseR, static_cast<Real>(net.sectionLength(k)) * r0 * kKmPerMetre + parentR);
-    }
-}
-
 enum class Correction { Impossible, OnStartPath, Elsewhere };
 
 // Strengthens the path of the motor at position i for season-period m; upgrades that leave the
@@ -237,6 +225,17 @@ void writeMotorResults(EngineState& s) {
 }
 
 }  // namespace
+
+void accumulatePhaseR(EngineState& s) {
+    const Network& net = s.net;
+    for (int p = 2; p <= net.sectionCount; ++p) {
+        const int k = net.dfsOrder(p);
+        if (net.attr(k, Attr::PhaseSection) == 0) continue;
+        const Real r0 = r0Of(s, S001(s, k));
+        const Real parentR = s.record(net.dfsOrder(net.dfsParent(p))).real(word::kPhaseR);
+        s.record(k).setReal(word::kPhaseR, static_cast<Real>(net.sectionLength(k)) * r0 * kKmPerMetre + parentR);
+    }
+}
 
 void NC0415(EngineState& s) {
     Network& net = s.net;

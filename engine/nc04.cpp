@@ -73,6 +73,7 @@ void runStepChain(EngineState& s) {
         if (err(JobError::NoMarkFrom35)) return;
         NC0418(s);  // their share of the lighting loss
         NC0419(s);  // levelled, kept for the protection steps
+        accumulatePhaseR(s);  // word 31 of the wires now hung (the levelling changed some)
         NC0420(s);  // currents for the protection
         if (s.run.jobFlag(JobFlag::RepeatedPasses) == 0) {
             NC0421(s);  // line-start devices, in the first pass only
@@ -85,6 +86,7 @@ void runStepChain(EngineState& s) {
         if (s.run.jobFlag(JobFlag::AnotherPass) == 0) break;
     }
     s.design.motorCheckMode = 2;
+    accumulatePhaseR(s);  // word 31 of the wires finally hung
     NC0415(s);  // motor voltages for the report
 }
 
@@ -139,7 +141,14 @@ int NC04(EngineState& s) {
                 s.say(" КОНЕЦ ЗАДАНИЯ");
                 clearJobFlags(s.run);
             }
-            if (!skipToNextJob(s)) break;
+            if (!skipToNextJob(s)) {
+                // The job file is read as the jobs go: a read failure must not pass for its end.
+                if (s.jobFile.readFailed()) {
+                    s.sayList("ОШИБКА В СПЕЦИФИКАЦИИ ЛИБО ДОСТУПА  К ВНД");
+                    s.stop(ExitCode::JobFile);
+                }
+                break;
+            }
             s.run.jobBit <<= 1;
             ++s.run.jobNumber;
         }

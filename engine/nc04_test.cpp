@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 
 #include "common/textfile.h"
+#include "engine/wires.h"
 #include "testing/generated_job.h"
 #include "testing/test_support.h"
 
@@ -135,6 +137,38 @@ TEST(JobLoop, MaximumSizeJobsRunThroughEveryStep) {
     EXPECT_EQ(out[static_cast<size_t>(out.end() - 2 - out.begin())], "       1           2");
 }
 
+// The printed short-circuit currents belong to the wires finally hung: levelling and the later
+// steps change phase wires after the motor check, so the phase resistance from the busbar must
+// follow them. Every loaded section of two generated networks (runs of several sections, so the
+// levelling moves wires) is checked against its path as it ends up.
+TEST(JobLoop, TwoPhaseFaultCurrentsBelongToTheWiresHung) {
+    for (const int job : {1, 2}) {
+        WorkDir dir;
+        dir.writeText("inputg.DAT", kAnswers);
+        dir.writeText("untitled1.txt", generatedJob(job));
+        auto s = testing::makeState(dir);
+        ASSERT_EQ(NC04(*s), 0);
+        const Network& net = s->net;
+        std::vector<double> pathR(static_cast<size_t>(kMaxSections) + 1, 0.0);
+        int checked = 0;
+        for (int p = 2; p <= net.sectionCount; ++p) {
+            const int k = net.dfsOrder(p);
+            const int parent = net.dfsOrder(net.dfsParent(p));
+            if (net.attr(k, Attr::PhaseSection) == 0) continue;
+            pathR[static_cast<size_t>(k)] = pathR[static_cast<size_t>(parent)] +
+                                            r0Of(*s, S001(*s, k)) * net.sectionLength(k) * 0.001;
+            if (net.attr(k, Attr::PhaseCount) < 2 || net.sectionMaxLoad(k) == 0 || (protBits(net, k) & protbit::kInserted)) continue;
+            const double d = static_cast<double>(s->record(k).integer(word::kDistance) & 0xFFFF);
+            const double ik2 = 200.0 / std::hypot(transformerR(*s) + pathR[static_cast<size_t>(k)],
+                                                  transformerX(*s) + 0.0003 * d);
+            EXPECT_NEAR(s->record(k).real(word::kShortCircuit2), ik2, 1e-4 * ik2)
+                << "job " << job << ", section to node " << net.endNode(k);
+            ++checked;
+        }
+        EXPECT_GT(checked, 100);
+    }
+}
+
 // One section of 100 m feeding an office (consumer 356 of the shipped loads: 10 kW by day at
 // cos 0.90, 3 kW in the evening at cos 0.92, seasons 1.0 / 0.9 / 0.8 / 0.9), worked by hand:
 //  - loads: one ordinary consumer peaks at its maximum: S day = 10 / 0.9 = 11.111 kVA x season,
@@ -147,10 +181,10 @@ TEST(JobLoop, MaximumSizeJobsRunThroughEveryStep) {
 //    evening 0.0842887 x 3.261 = 0.27 %;
 //  - currents: Id = 11.111 x 4.558 / 3 = 16.88 A; I1 = 1.1 Id = 18.6, I2 = 1.2 Id = 20.3,
 //    I0 = 0.5 Id = 8.4;
-//  - short circuits (25 kVA star-star: R1 0.139, X1 0.22, Zт(1) 2.8 ohm): busbar 690 / 2.8 =
-//    246 A, 200 / |0.139 + j0.22| = 769 A, x 1.155 = 888 A; end of the section, loop 0.24 ohm,
-//    phase 0.12 ohm: 230 / (|0.24 + j0.06| + 2.8 / 3) = 195 A, 200 / |0.259 + j0.25| = 556 A,
-//    x 1.155 = 642 A;
+//  - short circuits (25 kVA star-star at 0.4 kV: R1 0.1539, X1 0.2436, Zт(1) 3.11 ohm): busbar
+//    690 / 3.11 = 222 A, 200 / |0.1539 + j0.2436| = 694 A, x 1.155 = 802 A; end of the section,
+//    loop 0.24 ohm, phase 0.12 ohm: 230 / (|0.24 + j0.06| + 3.11 / 3) = 179 A,
+//    200 / |0.2739 + j0.2736| = 517 A, x 1.155 = 597 A;
 //  - device: the typical scheme's first feeder of at least I1 = 18.6 A: ВА57-35 of 20 A;
 //  - wire use: 3 x 100 + 100 m of СИП25 = 0.400 km; line length 0.100 km.
 TEST(Report, OneSectionAsWorkedByHand) {
@@ -165,15 +199,38 @@ TEST(Report, OneSectionAsWorkedByHand) {
         "    1   2  100 3СИП25    СИП25              ВА57-35           20" + std::string(31, ' '),
         "           ОБЩАЯ ДЛИНА ВЛ  0.100 КМ",
         "              СИП25       0.400",
-        std::string(79, ' ') + "  0.246  0.769  0.888",
-        "   1   2      11.1     3.3       0.93     0.27       18.6     20.3      8.4      0.195  0.556  0.642",
+        std::string(79, ' ') + "  0.222  0.694  0.802",
+        "   1   2      11.1     3.3       0.93     0.27       18.6     20.3      8.4      0.179  0.517  0.597",
         "   1   2   11.1  0.90    3.3  0.92   10.0  0.90    2.9  0.92    8.9  0.90    2.6  0.92   10.0  0.90    2.9"
         "  0.92    0.0  0.00",
         "    2    0.93    0.27    0.84    0.25    0.74    0.22    0.84    0.25    0.00",
-        "  1 ВА57-35            20.0    18.6   6000     888  200.0    20.3  4.438   100 ",
+        "  1 ВА57-35            20.0    18.6   6000     802  200.0    20.3  4.008   100 ",
     };
     for (const auto& line : expected) EXPECT_EQ(count(r.out, line), 1) << line << "\n---\n" << testing::join(r.out);
     EXPECT_EQ(r.out.back(), " КОНЕЦ ЗАДАНИЯ");
+}
+
+// Two cross-sections of 16, 25 and 35 mm2 may be used; the short section 1-6 must have at least
+// 35 mm2 (wire rule 2). The reduction drops 35 mm2 after the first pass, yet the rule hangs
+// СИП35 on that section all the same (phase, neutral and lamp wires: 3 x 40 + 40 + 40 m), and
+// the consumption list must show it.
+TEST(Report, WireForcedOntoAnExcludedCrossSectionIsInTheConsumption) {
+    const auto r = runEngine("РАСХОД\n\n1,0,1,0,0,1,1,-10,0,\n"
+                             "1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,2,1,7.5,5.0,\n"
+                             "1,40,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"
+                             "1,2,300,349,4,0.0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"
+                             "2,3,300,349,2,0.0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"
+                             "1,4,200,349,1,0.0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"
+                             "4,5,200,349,1,0.0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"
+                             "1,6,40,349,1,0.0,2,0,400,0,0,0,0,0,0,0,0,0,0,0,0,\n");
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(count(r.out, "    1   6   40 3СИП35    СИП35     СИП35    ВА57-35           16" + std::string(31, ' ')), 1)
+        << testing::join(r.out);
+    const auto head = std::find(r.out.begin(), r.out.end(), "              ПРОВОД  РАСХОД,КМ");
+    ASSERT_LT(head + 3, r.out.end());
+    EXPECT_EQ(head[1], "              СИП16       1.600");
+    EXPECT_EQ(head[2], "              СИП25       2.400");
+    EXPECT_EQ(head[3], "              СИП35       0.200");
 }
 
 // Random networks of every size with random options, consumers, motors, lighting and existing

@@ -10,6 +10,7 @@
 #include "common/fields.h"
 #include "common/textfile.h"
 #include "engine/constants.h"
+#include "engine/readcache.h"
 
 namespace q04::engine {
 
@@ -207,6 +208,11 @@ bool NC0403(EngineState& s) {
     const int zone = s.job.header(JobHeader::Zone) == 0 ? 1 : s.job.header(JobHeader::Zone);
     const int kind = s.job.header(JobHeader::LoadKind);
     const std::string name = "EI" + std::to_string(zone) + ".DAT";
+    auto& rows = readCache(s).zoneRows;
+    if (const auto known = rows.find({name, kind}); known != rows.end()) {
+        s.zone = known->second;
+        return true;
+    }
     LineSource src;
     if (!src.load(s.path(name))) {
         std::string padded = name;
@@ -225,6 +231,7 @@ bool NC0403(EngineState& s) {
             return false;
         }
         s.zone = row;
+        rows.emplace(std::make_pair(name, kind), row);
         return true;
     }
     s.sayList("СПРАВОЧНИК 2 - НЕПОЛНЫЙ");
@@ -252,6 +259,11 @@ bool NC0405(EngineState& s) {
     p = ProtectionDirectory{};
     p.fileName = name;
     s.sayList(p.fileName);
+    auto& known = readCache(s).protectionDirectories;
+    if (const auto it = known.find(p.fileName); it != known.end()) {
+        p = it->second;
+        return true;
+    }
     LineSource src;
     if (!src.load(s.path(p.fileName))) {
         s.say(" НЕДИАГНОСТИРУЕМАЯ ОШИБКА ПРИ ЧТЕНИИ ФАЙЛА " + p.fileName);
@@ -261,6 +273,7 @@ bool NC0405(EngineState& s) {
     readProtConstants(r, p);
     readPriorityRows(r, p);
     readSchemes(s, r, p);
+    known.emplace(p.fileName, p);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "common/fields.h"
 #include "common/textfile.h"
 #include "engine/constants.h"
+#include "engine/consumption.h"
 #include "engine/diagnostics.h"
 #include "engine/directory1.h"
 #include "engine/protection.h"
@@ -118,8 +119,9 @@ void Report::lengthAndConsumption() {
     }
     s_.out.write(Record().blanks(11).text(cp1251("ОБЩАЯ ДЛИНА ВЛ")).f(metres * kKmPerMetre, 7, 3).text(cp1251(" КМ")));
     s_.out.write(Record().blanks(14).text(cp1251("ПРОВОД  РАСХОД,КМ")));
-    for (int i = 1; i <= s_.dir1.dirConst(DirConst::Sizes); ++i) {
-        const Real use = s_.design.wireUse(i);
+    const Arr1<Real, kMaxSizes> hung = hungWireUse(s_);
+    for (int i = 1; i <= std::min<int>(s_.dir1.dirConst(DirConst::Sizes), kMaxSizes); ++i) {
+        const Real use = hung(i);
         if (use > 0) s_.out.write(Record().blanks(14).text(MARKA(s_, 0, i)).f(use * kKmPerMetre, 9, 3));
     }
 }

@@ -33,20 +33,21 @@ TEST(ConsumerCatalogue, ShippedFile) {
     ASSERT_TRUE(list.Load(shippedCatalogue(), &error)) << error.toStdString();
 
     // Entries per group, in file order.
-    const std::vector<int> perGroup = {9, 8, 4, 7, 10, 1, 6, 12, 11, 1, 5, 13, 10, 2, 4, 5, 3, 11, 13, 19, 24, 5};
+    const std::vector<int> perGroup = {10, 8, 4, 7, 10, 1, 6, 12, 11, 1, 5, 13, 10, 2, 4,
+                                       5, 3, 11, 13, 19, 24, 5, 8, 4, 6, 4, 6, 6, 4};
     ASSERT_EQ(list.Groups().size(), perGroup.size());
-    ASSERT_EQ(list.Items().size(), 183u);
+    ASSERT_EQ(list.Items().size(), 222u);
     std::vector<int> counted(perGroup.size());
     std::set<int> codes;
     for (const auto& e : list.Items()) {
         ASSERT_TRUE(e.Group >= 0 && e.Group < static_cast<int>(counted.size()));
         ++counted[e.Group];
-        EXPECT_TRUE(e.Code >= 151 && e.Code <= 367) << e.Code;
+        EXPECT_TRUE(e.Code >= 1 && e.Code <= 384) << e.Code;
         EXPECT_TRUE(codes.insert(e.Code).second) << "code " << e.Code << " twice";
     }
     EXPECT_EQ(counted, perGroup);
     EXPECT_EQ(list.Groups().front(), cp1251("Жилые дома, квартиры"));
-    EXPECT_EQ(list.Groups().back(), cp1251("Хранение с/х кормов"));
+    EXPECT_EQ(list.Groups().back(), cp1251("Теплицы, парники"));
 
     const TElDemand& first = list.Items().front();
     EXPECT_EQ(first.Name, cp1251("Жилой дом (кв.) с плитой на газе, жидком или тв. топливе"));

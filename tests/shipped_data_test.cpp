@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "common/layout.h"
 #include "common/textfile.h"
 #include "engine/directory1.h"
+#include "engine/jobreader.h"
 #include "engine/model.h"
 #include "engine/refdirs.h"
 
@@ -111,12 +115,41 @@ TEST_F(ShippedData, WiresArePhysicallySensible) {
                 EXPECT_GT(iadm, lastIadm) << "mark " << m << " section " << i;
                 lastIadm = iadm;
             }
-            if (constructionCost(m, i).offered()) {
-                EXPECT_TRUE(r0 != 0 && iadm != 0) << "mark " << m << " section " << i << " has costs but no wire";
-            }
         }
     }
     for (int i = 1; i <= d.dirConst(DirConst::Sizes); ++i) EXPECT_LE(d.neutralRange(1, i), d.neutralRange(2, i)) << i;
+}
+
+// A wire that is not made must not be designed with: every mark with costs at a cross-section
+// has a resistance and a current there, or the job reader refuses that mark at that
+// cross-section (an error of its value in section 1 of table 2).
+TEST_F(ShippedData, EveryWireWithCostsIsMadeOrRefusedByTheJobReader) {
+    const Directory1& d = s.dir1;
+    int refused = 0;
+    for (int m = 1; m <= d.dirConst(DirConst::Marks); ++m)
+        for (int i = 1; i <= d.dirConst(DirConst::Sizes); ++i) {
+            if (!constructionCost(m, i).offered() || (d.wireR0(i, m) != 0 && d.wireIadm(i, m) != 0)) continue;
+            std::string marks, flags;
+            for (int j = 1; j <= d.dirConst(DirConst::Sizes); ++j) {
+                marks += (j == i ? std::to_string(m) : "0") + ",";
+                flags += "0,";
+            }
+            std::vector<std::string> job = {cp1251("ПРОВЕРКА"), cp1251("МАРКИ"), "1,0,1,0,0,1,1,-10,0,",
+                                            marks + flags + "1,1,7.5,0.0,",
+                                            "1,40,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,",
+                                            "1,2,100,347,1,0.0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,", ""};
+            s.jobFile = LineSource(job);
+            std::istringstream noConsole;
+            s.console = &noConsole;
+            const size_t before = output().size();
+            run([&] { NC0402(s); });
+            char message[64];
+            std::snprintf(message, sizeof message, "%3d", i);
+            EXPECT_NE(output().find("ОШИБКА В ГРАФЕ" + std::string(message) + " РАЗДЕЛА 1 ТАБЛИЦЫ 2", before), std::string::npos)
+                << "mark " << m << " at cross-section " << d.nominalSection(i) << " has costs but no wire";
+            ++refused;
+        }
+    EXPECT_GE(refused, 3);  // AsXSn is made up to 120 mm2 only
 }
 
 TEST_F(ShippedData, TransformerImpedancesFallWithPower) {
@@ -131,6 +164,75 @@ TEST_F(ShippedData, TransformerImpedancesFallWithPower) {
                     EXPECT_GT(d.transformerPower(standard, i), d.transformerPower(standard, i - 1));
                 }
             }
+    }
+}
+
+// The fault currents are computed from 230 V and 200 V, the 0.4 kV basis, so the impedances
+// must be the 0.4 kV ones: R1 = Pk U^2 / S^2 and Z1 = uk U^2 / S with U = 0.4 kV, from the
+// load losses Pk and the short-circuit voltages uk of the transformer series (GOST 12022-76,
+// GOST 11920-85; the GOST 401-41 series as estimated in the directory). Values referred to
+// 0.38 kV are 10 % lower and fail here.
+TEST_F(ShippedData, TransformerImpedancesAgreeWithTheirLossesAtFourHundredVolts) {
+    const Directory1& d = s.dir1;
+    struct Series {
+        int table, standard;
+        std::vector<double> pkKw, ukPct;
+        int lastEqualZeroSequence;  // powers 1..n whose Zt(1) is 3 Z1 (zigzag, delta-star)
+    };
+    const std::vector<Series> series = {
+        {10, 1, {0.60, 0.88, 1.28, 1.97, 2.65, 3.70, 5.5, 7.6, 10.8, 13.5, 16.5, 25},
+         {4.5, 4.5, 4.5, 4.5, 4.5, 4.5, 4.5, 5.5, 5.5, 5.5, 5.5, 5.5}, 0},
+        {11, 1, {0.69, 1.00, 1.47, 2.27, 3.10, 4.20, 5.9, 8.5, 12.2, 15, 18.0, 25},
+         {4.7, 4.7, 4.7, 4.7, 4.7, 4.7, 4.5, 5.5, 5.5, 5.5, 5.5, 5.5}, 12},
+        {12, 2, {0.60, 0.85, 1.325, 1.5, 2.4, 4.0, 6.07}, {5.5, 5.5, 5.5, 5.5, 5.5, 5.5, 5.5}, 0},
+    };
+    for (const Series& ser : series) {
+        const int t = ser.table - 9;
+        ASSERT_EQ(static_cast<size_t>(d.dirConst(ser.standard == 1 ? DirConst::Powers1 : DirConst::Powers2)), ser.pkKw.size()) << "table " << ser.table;
+        for (int i = 1; i <= d.dirConst(ser.standard == 1 ? DirConst::Powers1 : DirConst::Powers2); ++i) {
+            const double sMva = d.transformerPower(ser.standard, i) * 0.001;
+            const double r1 = ser.pkKw[i - 1] * 0.001 * 0.16 / (sMva * sMva);
+            const double z1 = ser.ukPct[i - 1] * 0.01 * 0.16 / sMva;
+            const double x1 = std::sqrt(z1 * z1 - r1 * r1);
+            const double R = d.transformerZ(t)(1, i), X = d.transformerZ(t)(2, i), Zf = d.transformerZ(t)(3, i);
+            SCOPED_TRACE("table " + std::to_string(ser.table) + " power " + std::to_string(d.transformerPower(ser.standard, i)));
+            EXPECT_NEAR(R, r1, 0.04 * r1);
+            EXPECT_NEAR(X, x1, 0.04 * x1);
+            const double threeZ1 = 3 * std::hypot(R, X);
+            if (i <= ser.lastEqualZeroSequence) {
+                EXPECT_NEAR(Zf, threeZ1, 0.03 * threeZ1);
+            } else {  // star-star: the zero-sequence impedance adds to 2 Z1
+                EXPECT_GT(Zf, 1.5 * threeZ1);
+            }
+        }
+    }
+}
+
+// Every device of a typical scheme must break the largest fault current on the busbar of the
+// transformer the scheme is meant for, whatever its windings (tables 10 and 11).
+TEST_F(ShippedData, TypicalSchemesBreakTheBusbarCurrentOfTheirTransformer) {
+    const Directory1& d = s.dir1;
+    for (int n = 1; n <= 11; ++n) {
+        s.job.options(JobOption::ProtectionDirectory) = static_cast<std::int16_t>(n);
+        bool ok = false;
+        ASSERT_TRUE(run([&] { ok = NC0405(s); }) && ok) << output();
+        const ProtectionDirectory& p = s.prot;
+        size_t pair = 0;
+        for (const auto& scheme : p.schemes) {
+            Real busbar = 0;
+            for (const int t : scheme.standard == 1 ? std::vector<int>{1, 2} : std::vector<int>{3}) {
+                const Real R = d.transformerZ(t)(1, scheme.powerIndex), X = d.transformerZ(t)(2, scheme.powerIndex);
+                const Real ik2 = 200.0f / std::sqrt(R * R + X * X);
+                busbar = std::max({busbar, 1.155f * ik2, 690.0f / d.transformerZ(t)(3, scheme.powerIndex)});
+            }
+            Real weakest = 1e9f;
+            for (int f = 0; f < scheme.feeders; ++f, ++pair) {
+                ASSERT_LT(pair, p.schemeFeeder.size());
+                weakest = std::min(weakest, static_cast<Real>(d.releaseIbreakA(p.schemeFeeder[pair].second)));
+            }
+            EXPECT_GE(weakest, busbar) << p.fileName << ": scheme for " << scheme.transformers << " x "
+                                       << d.transformerPower(scheme.standard, scheme.powerIndex) << " kVA";
+        }
     }
 }
 
