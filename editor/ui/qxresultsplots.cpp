@@ -284,7 +284,7 @@ void BuildDiagram(QGraphicsScene* scene, const TResults& r, const TResultLimits&
         auto* dot = scene->addEllipse(x[k] - 4, y[k] - 4, 8, 8, QPen(Qt::black), QBrush(Qt::white));
         dot->setData(0, static_cast<int>(k));
         auto* nodeText = scene->addSimpleText(QString::fromStdString(editor::UserNodeText(s.UserEnd, s.AddedEnd)), small);
-        nodeText->setPos(x[k] + 5, y[k] + 2);
+        nodeText->setPos(x[k] - nodeText->boundingRect().width() - 2, y[k] + 3);
         // The device at the start of the section.
         if (!s.Device.empty()) {
             auto* box = scene->addRect(x0 + 4, y[k] - 5, 10, 10, QPen(Qt::black), QBrush(QColor(0x40, 0x70, 0xc0)));
@@ -294,7 +294,7 @@ void BuildDiagram(QGraphicsScene* scene, const TResults& r, const TResultLimits&
                                                  .arg(value(s.DeviceCurrent), 0, 'f', s.DeviceCurrentFractional ? 1 : 0),
                                              small);
             dev->setBrush(QColor(0x20, 0x40, 0x90));
-            dev->setPos(x0 + 8, y[k] + 5);
+            dev->setPos(x0 + 16, y[k] + 5);
         }
         // Motors and consumers at the end node.
         if (IsValue(s.MotorStartU) || IsValue(s.MotorRunU)) {
