@@ -1,13 +1,15 @@
-// Quorvex04: for now the calculation command from the command line (editor/qxcalccli.h); the
-// desktop windows come later.
+// Quorvex04: the desktop program (editor/ui/qx4main.h), or the calculation from the command
+// line (editor/qxcalccli.h). Each run works in its own private work directory.
 #include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "editor/qxcalccli.h"
+#include "editor/ui/qx4main.h"
 #include "editor/ui/qxresultspdf.h"
 
 namespace {
@@ -24,6 +26,9 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv, bool w
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    QStringList raw;
+    for (int i = 0; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
+    if (q04::ui::IsDesktopCall(raw)) return q04::ui::RunDesktop(argc, argv);
     bool pdf = false;
     for (int i = 1; i < argc; ++i) pdf = pdf || std::string_view(argv[i]) == "--pdf";
     const auto app = makeApplication(argc, argv, pdf);

@@ -1,0 +1,625 @@
+#include "editor/ui/qx4main.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTranslator>
+#include <QUndoStack>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <exception>
+
+#include "editor/qxcalc.h"
+#include "editor/ui/cptext.h"
+#include "editor/ui/frproname.h"
+#include "editor/ui/frsech.h"
+#include "editor/ui/qxaboutdlg.h"
+#include "editor/ui/qxlinemodifdlg.h"
+#include "editor/ui/qxprojectdlg.h"
+#include "editor/ui/qxzachitadlg.h"
+#include "editor/ui/uiutil.h"
+#include "refdata/qxreg.h"
+#include "refdata/qxwiresdata.h"
+
+// The icons of the program's own set live in a static library: register them explicitly.
+static void initIconResources() { Q_INIT_RESOURCE(icons); }
+
+namespace q04::ui {
+
+namespace {
+
+constexpr int kMaxRecent = 8;
+const QString kFilter = QStringLiteral("Quorvex04 (*.q04)");
+const QString kSuffix = QStringLiteral("q04");
+const QString kGuideFile = QStringLiteral("QUORVEX04.pdf");
+
+QString fromLocal(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// A theme icon where the desktop has one, the program's own otherwise.
+QIcon icon(const char* themeName, const char* own) {
+    return QIcon::fromTheme(QString::fromLatin1(themeName), QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(own))));
+}
+
+QAction* action(QObject* parent, const char* name, const QString& caption, const QString& hint, const QIcon& image,
+                const QKeySequence& key = {}) {
+    auto* act = new QAction(image, caption, parent);
+    act->setObjectName(QString::fromLatin1(name));
+    act->setToolTip(hint);
+    act->setStatusTip(hint);
+    if (!key.isEmpty()) act->setShortcut(key);
+    return act;
+}
+
+}  // namespace
+
+bool IsDesktopCall(const QStringList& arguments) {
+    return arguments.size() <= 1 || (arguments.size() == 2 && !arguments[1].startsWith(QStringLiteral("--")));
+}
+
+TQuorvexApplication::TQuorvexApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TQuorvexApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        showError(activeWindow(), QString::fromUtf8(error.what()));
+    } catch (...) {
+        showError(activeWindow(), QStringLiteral("Непредвиденная ошибка"));
+    }
+    return false;
+}
+
+int RunDesktop(int& argc, char** argv) {
+    TQuorvexApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvex04"));
+    QApplication::setOrganizationName(QStringLiteral("Quorvex04"));
+    // The standard dialogs and buttons in Russian, where the desktop has the translations.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
+    TMainForm window;
+    window.show();
+    window.OpenFromCommandLine(QApplication::arguments());
+    return QApplication::exec();
+}
+
+// One undoable change of the working document: the document before and after it.
+class TMainForm::TDocumentCommand : public QUndoCommand {
+public:
+    TDocumentCommand(TMainForm& form, const QString& label, editor::TQuorv04_Project before,
+                     editor::TQuorv04_Project after)
+        : QUndoCommand(label), form_(form), before_(std::move(before)), after_(std::move(after)) {}
+
+    void undo() override { Show(before_); }
+    void redo() override { Show(after_); }
+
+private:
+    void Show(const editor::TQuorv04_Project& project) {
+        form_.work_ = project;
+        form_.RefreshViews();
+    }
+
+    TMainForm& form_;
+    editor::TQuorv04_Project before_;
+    editor::TQuorv04_Project after_;
+};
+
+const QString TMainForm::kCaption =
+    QStringLiteral("Quorvex04 - Расчёт сетей 0.4 кВ на потери напряжения и токи короткого замыкания");
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+    initIconResources();
+    setObjectName("MainForm");
+    reg_ = std::make_unique<refdata::TMainReg>();
+    // Every number the program shows or reads has "." as its decimal separator.
+    QLocale::setDefault(QLocale::c());
+    undo_ = new QUndoStack(this);
+    CreateActions();
+    CreateMenus();
+    CreateContent();
+
+    // The dialogs live as long as the window.
+    AboutBox = new TAboutBox(this);
+    savePrompt_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Сохранение"),
+                                  QStringLiteral("Сохранить проект ?"),
+                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    savePrompt_->setDefaultButton(QMessageBox::Save);
+    savePrompt_->setEscapeButton(QMessageBox::Cancel);
+    savePrompt_->button(QMessageBox::Save)->setText(QStringLiteral("&Сохранить"));
+    savePrompt_->button(QMessageBox::Discard)->setText(QStringLiteral("&Не сохранять"));
+    savePrompt_->button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+    FormLineModif = new TFormLineModif(&cables_, this);
+    FormProject = new TFormProject(reg_->Zones(), this);
+    FormZachita = new TFormZachita(reg_->Schemes(), this);
+
+    StartUp();
+    ReadSettings();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::CreateActions() {
+    ActProjectNew = action(this, "ActProjectNew", QStringLiteral("&Новый проект"), QStringLiteral("Новый проект"),
+                           icon("document-new", "new"), QKeySequence::New);
+    ActProjectOpen = action(this, "ActProjectOpen", QStringLiteral("&Открыть проект"), QStringLiteral("Открыть проект"),
+                            icon("document-open", "open"), QKeySequence::Open);
+    ActProjectSave = action(this, "ActProjectSave", QStringLiteral("&Сохранить проект"),
+                            QStringLiteral("Сохранить проект"), icon("document-save", "save"), QKeySequence::Save);
+    ActProjectSaveAs = action(this, "ActProjectSaveAs", QStringLiteral("Сохранить проект &как ..."),
+                              QStringLiteral("Сохранить проект как ..."), icon("document-save-as", "saveas"),
+                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    ActProjectExit = action(this, "ActProjectExit", QStringLiteral("&Выйти"), QStringLiteral("Выйти"),
+                            icon("application-exit", "exit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    ActCalc = action(this, "ActCalc", QStringLiteral("Расчет"), QStringLiteral("Расчёт"),
+                     icon("accessories-calculator", "calc"), QKeySequence(Qt::Key_F9));
+    ActGuideCables = action(this, "ActGuideCables", QStringLiteral("&Кабели"), QStringLiteral("Справочник кабелей"),
+                            QIcon(QStringLiteral(":/icons/cables.svg")));
+    ActHelpAbout = action(this, "ActHelpAbout", QStringLiteral("О &программе"), QStringLiteral("О программе"),
+                          icon("help-about", "about"));
+    ActHelpGuide = action(this, "ActHelpGuide", QStringLiteral("Пом&ощь"), QStringLiteral("Помощь"),
+                          icon("help-contents", "help"), QKeySequence(Qt::Key_F1));
+    ActEditUndo = undo_->createUndoAction(this, QStringLiteral("&Отменить"));
+    ActEditUndo->setObjectName("ActEditUndo");
+    ActEditUndo->setIcon(icon("edit-undo", "undo"));
+    ActEditUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    ActEditRedo = undo_->createRedoAction(this, QStringLiteral("&Повторить"));
+    ActEditRedo->setObjectName("ActEditRedo");
+    ActEditRedo->setIcon(icon("edit-redo", "redo"));
+    ActEditRedo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+
+    connect(ActProjectNew, &QAction::triggered, this, [this] { NewProject(); });
+    connect(ActProjectOpen, &QAction::triggered, this, [this] { OpenProject(); });
+    connect(ActProjectSave, &QAction::triggered, this, [this] { SaveProject(); });
+    connect(ActProjectSaveAs, &QAction::triggered, this, [this] { SaveProjectAs(); });
+    connect(ActProjectExit, &QAction::triggered, this, &QWidget::close);
+    connect(ActCalc, &QAction::triggered, this, &TMainForm::CalcExecute);
+    connect(ActHelpAbout, &QAction::triggered, this, [this] { RunDialog(*AboutBox); });
+    connect(ActHelpGuide, &QAction::triggered, this, &TMainForm::ShowGuide);
+}
+
+void TMainForm::CreateMenus() {
+    QMenu* project = menuBar()->addMenu(QStringLiteral("&Проект"));
+    project->addAction(ActProjectNew);
+    project->addAction(ActProjectOpen);
+    project->addAction(ActProjectSave);
+    project->addAction(ActProjectSaveAs);
+    recentMenu_ = project->addMenu(QStringLiteral("&Недавние проекты"));
+    recentMenu_->setObjectName("RecentMenu");
+    project->addSeparator();
+    project->addAction(ActProjectExit);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("Пр&авка"));
+    edit->addAction(ActEditUndo);
+    edit->addAction(ActEditRedo);
+
+    // The menu item of the calculation reads "Расчёт" and runs ActCalc.
+    QAction* calcItem = menuBar()->addAction(QStringLiteral("&Расчёт"));
+    calcItem->setObjectName("MenuCalc");
+    calcItem->setToolTip(ActCalc->toolTip());
+    connect(calcItem, &QAction::triggered, ActCalc, &QAction::trigger);
+    connect(ActCalc, &QAction::changed, calcItem, [this, calcItem] { calcItem->setEnabled(ActCalc->isEnabled()); });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("П&омощь"));
+    help->addAction(ActHelpAbout);
+    help->addAction(ActHelpGuide);
+
+    QToolBar* tools = addToolBar(QStringLiteral("Панель инструментов"));
+    tools->setObjectName("ToolBar");
+    tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tools->addAction(ActProjectNew);
+    tools->addAction(ActProjectSave);
+    tools->addAction(ActProjectOpen);
+    tools->addSeparator();
+    tools->addAction(ActEditUndo);
+    tools->addAction(ActEditRedo);
+    // Undo and redo are known by their arrows; their captions name the step and vary.
+    for (QAction* step : {ActEditUndo, ActEditRedo})
+        if (auto* button = qobject_cast<QToolButton*>(tools->widgetForAction(step)))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tools->addSeparator();
+    tools->addAction(ActGuideCables);
+    tools->addAction(ActCalc);
+    tools->addSeparator();
+    tools->addAction(ActHelpGuide);
+    tools->addAction(ActProjectExit);
+}
+
+void TMainForm::CreateContent() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+
+    PanelProjectName = new QLabel(central);
+    PanelProjectName->setObjectName("PanelProjectName");
+    PanelProjectName->setFrameShape(QFrame::StyledPanel);
+    PanelProjectName->setMargin(3);
+    QFont bold = PanelProjectName->font();
+    bold.setBold(true);
+    PanelProjectName->setFont(bold);
+    PanelProjectName->setMinimumHeight(PanelProjectName->fontMetrics().height() + 10);
+    layout->addWidget(PanelProjectName);
+
+    // General settings.
+    auto* general = new QGroupBox(QStringLiteral("Общие данные по проекту"), central);
+    general->setObjectName("GroupProject");
+    ProName = new TFrameProName(general);
+    ProName->setObjectName("ProName");
+    Sech = new TFrameSech(general);
+    Sech->setObjectName("Sech");
+    ButProjectEdit = new QPushButton(QStringLiteral("&Изменить"), general);
+    ButProjectEdit->setObjectName("ButProjectEdit");
+    ButProjectClean = new QPushButton(QStringLiteral("О&чистить"), general);
+    ButProjectClean->setObjectName("ButProjectClean");
+    auto* generalButtons = new QVBoxLayout;
+    generalButtons->addWidget(ButProjectEdit);
+    generalButtons->addWidget(ButProjectClean);
+    generalButtons->addStretch(1);
+    auto* generalBox = new QHBoxLayout(general);
+    generalBox->addWidget(ProName, 3);
+    generalBox->addWidget(Sech, 5);
+    generalBox->addLayout(generalButtons);
+    layout->addWidget(general);
+
+    // Protection settings.
+    auto* protection = new QGroupBox(QStringLiteral("Данные по защите отходящих линий"), central);
+    protection->setObjectName("GroupZach");
+    RzLabelTypeZach = new QLabel(protection);
+    RzLabelTypeZach->setObjectName("RzLabelTypeZach");
+    RzLabelZach = new QLabel(protection);
+    RzLabelZach->setObjectName("RzLabelZach");
+    for (QLabel* value : {RzLabelTypeZach, RzLabelZach}) {
+        value->setFrameShape(QFrame::StyledPanel);
+        value->setFrameShadow(QFrame::Sunken);
+        value->setMargin(2);
+    }
+    ButZachEdit = new QPushButton(QStringLiteral("Из&менить"), protection);
+    ButZachEdit->setObjectName("ButZachEdit");
+    ButZachClean = new QPushButton(QStringLiteral("Оч&истить"), protection);
+    ButZachClean->setObjectName("ButZachClean");
+    auto* protectionGrid = new QGridLayout(protection);
+    protectionGrid->addWidget(new QLabel(QStringLiteral("Тип защиты"), protection), 0, 0);
+    protectionGrid->addWidget(RzLabelTypeZach, 0, 1);
+    protectionGrid->addWidget(new QLabel(QStringLiteral("Защита"), protection), 1, 0);
+    protectionGrid->addWidget(RzLabelZach, 1, 1);
+    protectionGrid->addWidget(ButZachEdit, 0, 2);
+    protectionGrid->addWidget(ButZachClean, 1, 2);
+    protectionGrid->setColumnStretch(1, 1);
+    layout->addWidget(protection);
+
+    // The lines and sections editor fills the rest.
+    linesHost_ = new QWidget(central);
+    linesHost_->setObjectName("LinesGrid");
+    auto* linesLayout = new QVBoxLayout(linesHost_);
+    linesLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(linesHost_, 1);
+    setCentralWidget(central);
+
+    LabInfo = new QLabel(QStringLiteral("  Quorvex - расчёты распределительных электрических сетей"), this);
+    LabInfo->setObjectName("LabInfo");
+    statusBar()->addWidget(LabInfo, 1);
+
+    connect(ButProjectEdit, &QPushButton::clicked, this, &TMainForm::EditProjectSettings);
+    connect(ButProjectClean, &QPushButton::clicked, this, &TMainForm::CleanProjectSettings);
+    connect(ButZachEdit, &QPushButton::clicked, this, &TMainForm::EditProtection);
+    connect(ButZachClean, &QPushButton::clicked, this, &TMainForm::CleanProtection);
+    connect(undo_, &QUndoStack::indexChanged, this, &TMainForm::UpdateCaption);
+}
+
+// Start-up once every dialog exists: the cable directory, the wire marks, the engine and its
+// files in the private work directory, the consumer catalogue (whose file is needed only for
+// this), then a fresh project.
+void TMainForm::StartUp() {
+    cables_.Load(refdata::CableFilePath(reg_->ExeDir()));
+    cablesAtStart_.assign(cables_.begin(), cables_.end());
+    refdata::WireMarks();
+
+    QString error;
+    if (!reg_->CatalogueFiles().ExtractAll(&error) || !reg_->EngineFiles().ExtractAll(&error)) ReportLater(error);
+    if (reg_->CatalogueFiles().Count() > 0) {
+        QString catalogueError;
+        if (!catalogue_.Load(reg_->CatalogueFiles().At(0).Path, &catalogueError) && error.isEmpty())
+            ReportLater(catalogueError);
+    }
+    reg_->CatalogueFiles().RemoveAll();
+
+    FormProject->Reset(work_);
+    FormZachita->Fill(work_);
+    saved_ = work_;
+    RefreshViews();
+}
+
+void TMainForm::ReportLater(const QString& text) {
+    // Shown once the window is up and the event loop runs.
+    QTimer::singleShot(0, this, [this, text] { ReportError(text); });
+}
+
+void TMainForm::ShutDown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    reg_->EngineFiles().RemoveAll();
+    if (std::equal(cables_.begin(), cables_.end(), cablesAtStart_.begin(), cablesAtStart_.end())) return;
+    QString error;
+    if (cables_.Save(refdata::CableFilePath(reg_->ExeDir()), &error))
+        cablesAtStart_.assign(cables_.begin(), cables_.end());
+    else
+        ReportError(error);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (!MaybeSave()) {
+        event->ignore();
+        return;
+    }
+    WriteSettings();
+    ShutDown();
+    event->accept();
+}
+
+void TMainForm::ChangeDocument(const QString& label, const DocumentEdit& edit) {
+    editor::TQuorv04_Project after = work_;
+    edit(after);
+    if (after.Equals(work_)) {
+        // Nothing that counts changed (at most run-time state): no undo step.
+        work_ = std::move(after);
+        RefreshViews();
+        return;
+    }
+    undo_->push(new TDocumentCommand(*this, label, work_, std::move(after)));
+}
+
+void TMainForm::RefreshSummary() {
+    ProName->ShowProject(work_, reg_->Zones());
+    Sech->ShowProject(work_);
+    const refdata::TFNameList& schemes = reg_->Schemes();
+    const int scheme = schemes.IndexOfNumber(work_.TypeZach);
+    const bool known = scheme < schemes.Count();
+    RzLabelTypeZach->setText(known ? fromCp1251(schemes.At(scheme).DisplayText()) : QString::number(work_.TypeZach));
+    RzLabelTypeZach->setToolTip(known ? fromCp1251(schemes.At(scheme).Caption) : QString());
+    RzLabelZach->setText(work_.bSelStandard ? QStringLiteral("Типовая") : QStringLiteral("По расчетному току"));
+}
+
+void TMainForm::RefreshViews() {
+    RefreshSummary();
+    UpdateCaption();
+    emit DocumentChanged();
+}
+
+void TMainForm::UpdateCaption() {
+    const QString name = editor::ProjectNameOf(fileName_);
+    PanelProjectName->setText(name.isEmpty() ? QString() : QStringLiteral("Проект: ") + name);
+    setWindowTitle(name.isEmpty() ? kCaption + QStringLiteral("[*]") : name + QStringLiteral("[*] - ") + kCaption);
+    setWindowModified(IsModified());
+}
+
+bool TMainForm::MaybeSave() {
+    if (!IsModified()) return true;
+    switch (AskSave()) {
+        case SaveAnswer::Save: return SaveProject();
+        case SaveAnswer::Discard: return true;
+        case SaveAnswer::Cancel: return false;
+    }
+    return false;
+}
+
+bool TMainForm::NewProject() {
+    if (!MaybeSave()) return false;
+    work_.ClearLines();
+    FormProject->Reset(work_);
+    FormZachita->Reset(work_);
+    saved_ = work_;
+    // A new project has no file yet: the next Save asks for a name.
+    fileName_.clear();
+    undo_->clear();
+    RefreshViews();
+    emit DocumentReset();
+    return true;
+}
+
+bool TMainForm::OpenProject() {
+    if (!MaybeSave()) return false;
+    const QString path = ChooseOpenPath();
+    if (path.isEmpty()) return false;
+    return LoadProjectFile(path);
+}
+
+bool TMainForm::LoadProjectFile(const QString& path) {
+    editor::TQuorv04_Project loaded = work_;
+    std::string error;
+    if (!loaded.LoadFromFile(path, &error)) {
+        ReportError(error.empty() ? QStringLiteral("Не удаётся прочитать файл %1").arg(QDir::toNativeSeparators(path))
+                                  : QString::fromStdString(error));
+        if (!QFileInfo::exists(path)) {
+            recent_.removeAll(path);
+            UpdateRecentMenu();
+        }
+        return false;
+    }
+    work_ = std::move(loaded);
+    fileName_ = QFileInfo(path).absoluteFilePath();
+    FormProject->Fill(work_);
+    FormZachita->Fill(work_);
+    saved_ = work_;
+    undo_->clear();
+    AddRecent(path);
+    RefreshViews();
+    emit DocumentReset();
+    return true;
+}
+
+void TMainForm::OpenFromCommandLine(const QStringList& arguments) {
+    if (arguments.size() == 2 && IsDesktopCall(arguments)) LoadProjectFile(arguments[1]);
+}
+
+bool TMainForm::SaveProject() {
+    if (fileName_.isEmpty()) return SaveProjectAs();
+    return WriteProject(fileName_);
+}
+
+bool TMainForm::SaveProjectAs() {
+    const QString path = ChooseSavePath(editor::ProjectNameOf(fileName_));
+    if (path.isEmpty()) return false;
+    return WriteProject(path);
+}
+
+bool TMainForm::WriteProject(const QString& path) {
+    std::string error;
+    if (!work_.SaveToFile(path, &error)) {
+        ReportError(QString::fromStdString(error));
+        return false;
+    }
+    fileName_ = QFileInfo(path).absoluteFilePath();
+    saved_ = work_;
+    AddRecent(path);
+    RefreshViews();
+    return true;
+}
+
+void TMainForm::EditProjectSettings() {
+    FormProject->Fill(work_);
+    if (!RunDialog(*FormProject)) return;
+    ChangeDocument(QStringLiteral("Общие данные по проекту"),
+                   [this](editor::TQuorv04_Project& project) { FormProject->ReadBack(project); });
+}
+
+void TMainForm::CleanProjectSettings() {
+    if (!Confirm(QStringLiteral("Вы уверены, что хотите очистить данные по проекту ?"))) return;
+    ChangeDocument(QStringLiteral("Очистка данных по проекту"),
+                   [this](editor::TQuorv04_Project& project) { FormProject->Reset(project); });
+}
+
+void TMainForm::EditProtection() {
+    FormZachita->Fill(work_);
+    if (!RunDialog(*FormZachita)) return;
+    ChangeDocument(QStringLiteral("Данные по защите"),
+                   [this](editor::TQuorv04_Project& project) { FormZachita->ReadBack(project); });
+}
+
+void TMainForm::CleanProtection() {
+    if (!Confirm(QStringLiteral("Вы уверены, что хотите очистить данные по защите ?"))) return;
+    ChangeDocument(QStringLiteral("Очистка данных по защите"),
+                   [this](editor::TQuorv04_Project& project) { FormZachita->Reset(project); });
+}
+
+void TMainForm::CalcExecute() {
+    if (const std::optional<std::string> failed = editor::CheckProject(work_)) ReportError(fromCp1251(*failed));
+}
+
+void TMainForm::ShowGuide() {
+    const QDir exeDir(fromLocal(reg_->ExeDir()));
+    // Beside the program, or in the data directory of an installed program.
+    for (const QString& candidate : {exeDir.filePath(kGuideFile), exeDir.filePath(QStringLiteral("../share/quorvex04/") + kGuideFile)}) {
+        if (QFileInfo::exists(candidate)) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(candidate).absoluteFilePath()));
+            return;
+        }
+    }
+    statusBar()->showMessage(QStringLiteral("Руководство пользователя %1 не найдено").arg(kGuideFile), 5000);
+}
+
+TMainForm::SaveAnswer TMainForm::AskSave() {
+    savePrompt_->exec();
+    const auto answer = savePrompt_->standardButton(savePrompt_->clickedButton());
+    if (answer == QMessageBox::Save) return SaveAnswer::Save;
+    if (answer == QMessageBox::Discard) return SaveAnswer::Discard;
+    return SaveAnswer::Cancel;
+}
+
+QString TMainForm::StartFolder() const {
+    if (!fileName_.isEmpty()) return QFileInfo(fileName_).absolutePath();
+    if (!lastFolder_.isEmpty() && QFileInfo(lastFolder_).isDir()) return lastFolder_;
+    return fromLocal(reg_->ExeDir());
+}
+
+QString TMainForm::ChooseOpenPath() {
+    QFileDialog dialog(this, QStringLiteral("Открыть проект"), StartFolder(), kFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(kSuffix);
+    dialog.setFilter(dialog.filter() | QDir::Hidden);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    lastFolder_ = dialog.directory().absolutePath();
+    return dialog.selectedFiles().first();
+}
+
+QString TMainForm::ChooseSavePath(const QString& proposed) {
+    QFileDialog dialog(this, QStringLiteral("Сохранить проект как"), StartFolder(), kFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(kSuffix);
+    dialog.setFilter(dialog.filter() | QDir::Hidden);
+    if (!proposed.isEmpty()) dialog.selectFile(proposed + QStringLiteral(".") + kSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    lastFolder_ = dialog.directory().absolutePath();
+    return dialog.selectedFiles().first();
+}
+
+bool TMainForm::RunDialog(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
+
+bool TMainForm::Confirm(const QString& question) { return askYesNo(this, QStringLiteral("Вопрос"), question); }
+
+void TMainForm::ReportError(const QString& text) { showError(this, text); }
+
+void TMainForm::AddRecent(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    recent_.removeAll(absolute);
+    recent_.prepend(absolute);
+    while (recent_.size() > kMaxRecent) recent_.removeLast();
+    lastFolder_ = QFileInfo(absolute).absolutePath();
+    UpdateRecentMenu();
+    QSettings settings;
+    settings.setValue(QStringLiteral("Files/Recent"), recent_);
+    settings.setValue(QStringLiteral("Files/LastFolder"), lastFolder_);
+}
+
+void TMainForm::UpdateRecentMenu() {
+    recentMenu_->clear();
+    for (int i = 0; i < recent_.size(); ++i) {
+        const QString path = recent_[i];
+        QAction* item = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
+        item->setToolTip(QDir::toNativeSeparators(path));
+        item->setStatusTip(QDir::toNativeSeparators(path));
+        connect(item, &QAction::triggered, this, [this, path] {
+            if (MaybeSave()) LoadProjectFile(path);
+        });
+    }
+    recentMenu_->setEnabled(!recent_.isEmpty());
+}
+
+void TMainForm::ReadSettings() {
+    QSettings settings;
+    restoreGeometry(settings.value(QStringLiteral("MainWindow/Geometry")).toByteArray());
+    restoreState(settings.value(QStringLiteral("MainWindow/State")).toByteArray());
+    recent_ = settings.value(QStringLiteral("Files/Recent")).toStringList();
+    lastFolder_ = settings.value(QStringLiteral("Files/LastFolder")).toString();
+    UpdateRecentMenu();
+    if (settings.value(QStringLiteral("MainWindow/Geometry")).isNull()) resize(1000, 720);
+}
+
+void TMainForm::WriteSettings() const {
+    QSettings settings;
+    settings.setValue(QStringLiteral("MainWindow/Geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("MainWindow/State"), saveState());
+    settings.setValue(QStringLiteral("Files/Recent"), recent_);
+    settings.setValue(QStringLiteral("Files/LastFolder"), lastFolder_);
+}
+
+}  // namespace q04::ui

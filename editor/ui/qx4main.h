@@ -1,0 +1,197 @@
+// The main window (TMainForm): the project commands, the summaries of the general and the
+// protection settings, the place of the lines editor, and the start-up and shut-down of the
+// desktop program.
+#pragma once
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+#include "editor/qxdata.h"
+#include "editor/ui/dochost.h"
+#include "refdata/qxcablesdata.h"
+#include "refdata/qxeldemanddata.h"
+
+class QAction;
+class QDialog;
+class QLabel;
+class QMenu;
+class QMessageBox;
+class QPushButton;
+class QUndoStack;
+
+namespace q04::refdata {
+class TMainReg;
+}
+
+namespace q04::ui {
+
+class TAboutBox;
+class TFormLineModif;
+class TFormProject;
+class TFormZachita;
+class TFrameProName;
+class TFrameSech;
+
+// True when the program is called as the desktop program: without arguments, or with one
+// argument that is not an option (the project to open).
+bool IsDesktopCall(const QStringList& arguments);
+
+// Runs the desktop program until its main window closes; returns the exit status.
+int RunDesktop(int& argc, char** argv);
+
+// The application object of the desktop program: an exception that reaches the event loop is
+// shown in an error box and the program goes on.
+class TQuorvexApplication : public QApplication {
+public:
+    TQuorvexApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+class TMainForm : public QMainWindow, public TDocumentHost {
+    Q_OBJECT
+public:
+    static const QString kCaption;  // the window's caption without a project
+
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // The document (TDocumentHost).
+    editor::TQuorv04_Project& Work() override { return work_; }
+    void ChangeDocument(const QString& label, const DocumentEdit& edit) override;
+
+    // The snapshot of the last save, open or new project; "modified" means Work() differs.
+    const editor::TQuorv04_Project& Saved() const { return saved_; }
+    bool IsModified() const { return editor::IsModified(work_, saved_); }
+    // The path of the project file; empty until a project is opened or saved.
+    const QString& ProjectFileName() const { return fileName_; }
+
+    refdata::TMainReg& MainReg() { return *reg_; }
+    refdata::TCableList& Cables() { return cables_; }
+    refdata::TElDemandList& Catalogue() { return catalogue_; }
+    QUndoStack* UndoStack() const { return undo_; }
+    // The empty place, with a vertical layout, that the lines and sections editor fills.
+    QWidget* LinesHost() const { return linesHost_; }
+
+    // Project commands. Each returns false when it was cancelled or failed.
+    bool NewProject();
+    bool OpenProject();
+    bool SaveProject();
+    bool SaveProjectAs();
+    // Asks whether to save a modified project: false when the user cancels, or the save was
+    // cancelled or failed, so that the command that asked stops.
+    bool MaybeSave();
+    // Reads `path` as the working project without asking anything; an unreadable file is
+    // reported and changes nothing.
+    bool LoadProjectFile(const QString& path);
+    // The project given on the command line, if any (IsDesktopCall arguments).
+    void OpenFromCommandLine(const QStringList& arguments);
+
+    // The buttons of the two summary groups.
+    void EditProjectSettings();
+    void CleanProjectSettings();
+    void EditProtection();
+    void CleanProtection();
+
+    // Both summary groups from the working document.
+    void RefreshSummary();
+    // Summaries, caption and modified mark, then DocumentChanged for the other views.
+    void RefreshViews();
+
+    // Interaction with the user; tests replace them.
+    enum class SaveAnswer { Save, Discard, Cancel };
+    virtual SaveAnswer AskSave();
+    virtual QString ChooseOpenPath();
+    virtual QString ChooseSavePath(const QString& proposed);
+    // Shows a modal dialog; true when it ended with OK.
+    virtual bool RunDialog(QDialog& dialog);
+    // A warning question with Yes and No; true for Yes.
+    virtual bool Confirm(const QString& question);
+    virtual void ReportError(const QString& text);
+
+    // Actions (menus, tool bar, keys).
+    QAction* ActProjectNew;
+    QAction* ActProjectOpen;
+    QAction* ActProjectSave;
+    QAction* ActProjectSaveAs;
+    QAction* ActProjectExit;
+    QAction* ActCalc;
+    QAction* ActGuideCables;  // the cable directory dialog connects to it
+    QAction* ActHelpAbout;
+    QAction* ActHelpGuide;
+    QAction* ActEditUndo;
+    QAction* ActEditRedo;
+
+    // Window content.
+    QLabel* PanelProjectName;
+    TFrameProName* ProName;
+    TFrameSech* Sech;
+    QPushButton* ButProjectEdit;
+    QPushButton* ButProjectClean;
+    QLabel* RzLabelTypeZach;
+    QLabel* RzLabelZach;
+    QPushButton* ButZachEdit;
+    QPushButton* ButZachClean;
+    QLabel* LabInfo;
+
+    // Dialogs, created once with the window.
+    TAboutBox* AboutBox;
+    TFormLineModif* FormLineModif;
+    TFormProject* FormProject;
+    TFormZachita* FormZachita;
+
+    // Recently opened projects, newest first.
+    QStringList RecentProjects() const { return recent_; }
+
+public slots:
+    // The calculation command (F9).
+    virtual void CalcExecute();
+    // Opens the user guide with the desktop's viewer.
+    void ShowGuide();
+
+signals:
+    // After every change of the working document (edit, undo, redo, new, open).
+    void DocumentChanged();
+    // After New and Open: the document was replaced as a whole.
+    void DocumentReset();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class TDocumentCommand;
+
+    void CreateActions();
+    void CreateMenus();
+    void CreateContent();
+    void StartUp();
+    void ShutDown();
+    bool WriteProject(const QString& path);
+    void UpdateCaption();
+    void AddRecent(const QString& path);
+    void UpdateRecentMenu();
+    void ReadSettings();
+    void WriteSettings() const;
+    QString StartFolder() const;
+    void ReportLater(const QString& text);
+
+    std::unique_ptr<refdata::TMainReg> reg_;
+    editor::TQuorv04_Project work_;
+    editor::TQuorv04_Project saved_;
+    QString fileName_;
+    refdata::TCableList cables_;
+    std::vector<refdata::TCable> cablesAtStart_;
+    refdata::TElDemandList catalogue_;
+    QUndoStack* undo_ = nullptr;
+    QWidget* linesHost_ = nullptr;
+    QMessageBox* savePrompt_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    QStringList recent_;
+    QString lastFolder_;
+    bool shutDown_ = false;
+};
+
+}  // namespace q04::ui

@@ -1,0 +1,252 @@
+#include "editor/ui/qxprojectdlg.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <limits>
+
+#include "editor/qxdata.h"
+#include "editor/ui/cptext.h"
+#include "editor/ui/markcell.h"
+#include "refdata/qxreg.h"
+#include "refdata/qxwiresdata.h"
+
+namespace q04::ui {
+
+namespace {
+
+constexpr int kIntMin = std::numeric_limits<int>::min();
+constexpr int kIntMax = std::numeric_limits<int>::max();
+
+QSpinBox* intSpin(QWidget* parent, int low, int high) {
+    auto* spin = new QSpinBox(parent);
+    spin->setRange(low, high);
+    return spin;
+}
+
+QDoubleSpinBox* realSpin(QWidget* parent, double low, double high) {
+    auto* spin = new QDoubleSpinBox(parent);
+    spin->setLocale(QLocale::c());
+    spin->setRange(low, high);
+    spin->setDecimals(2);
+    spin->setSingleStep(0.5);
+    return spin;
+}
+
+// The mark drop-down of one nominal cross-section: the wire marks, nothing typed.
+QComboBox* markCombo(QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    for (const refdata::TMarkWires& mark : refdata::WireMarks()) combo->addItem(fromCp1251(mark.Mark));
+    combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return combo;
+}
+
+}  // namespace
+
+TFormProject::TFormProject(const refdata::TFNameList& zones, QWidget* parent) : QDialog(parent), zones_(zones) {
+    setObjectName("FormProject");
+    setWindowTitle(QStringLiteral("Ввод общих данных по проекту"));
+
+    // Object.
+    EditName = new QLineEdit(this);
+    EditName->setValidator(new Cp1251Validator(EditName));
+    rbNewBuild = new QRadioButton(QStringLiteral("&Новое строительство"), this);
+    rbSuchTP = new QRadioButton(QStringLiteral("Существующая &ТП"), this);
+    CmbZone = new QComboBox(this);
+    for (const refdata::TFNameItem& zone : zones_) CmbZone->addItem(QString::number(zone.Number));
+    CmbZone->setCurrentIndex(CmbZone->count() > 0 ? 0 : -1);
+    ShowZoneHint();
+    neTP = intSpin(this, kIntMin, kIntMax);
+
+    auto* object = new QGroupBox(QStringLiteral("Объект"), this);
+    auto* objectForm = new QGridLayout(object);
+    auto* nameLabel = new QLabel(QStringLiteral("Наи&менование"), object);
+    nameLabel->setBuddy(EditName);
+    objectForm->addWidget(nameLabel, 0, 0);
+    objectForm->addWidget(EditName, 0, 1, 1, 3);
+    objectForm->addWidget(rbNewBuild, 1, 0, 1, 2);
+    objectForm->addWidget(rbSuchTP, 2, 0, 1, 2);
+    auto* zoneLabel = new QLabel(QStringLiteral("&Зона проекта"), object);
+    zoneLabel->setBuddy(CmbZone);
+    objectForm->addWidget(zoneLabel, 1, 2);
+    objectForm->addWidget(CmbZone, 1, 3);
+    auto* tpLabel = new QLabel(QStringLiteral("№ ТП"), object);
+    tpLabel->setBuddy(neTP);
+    objectForm->addWidget(tpLabel, 2, 2);
+    objectForm->addWidget(neTP, 2, 3);
+    objectForm->setColumnStretch(1, 1);
+
+    // Transformers.
+    seTransNumb = intSpin(this, 1, 2);
+    CmbWireSplice = new QComboBox(this);
+    for (int i = 0; i < editor::kWindingCount; ++i) CmbWireSplice->addItem(fromCp1251(editor::WindingText(i)));
+    CmbWireSplice->setCurrentIndex(0);
+    CmbFixPower = new QComboBox(this);
+    auto* trans = new QGroupBox(QStringLiteral("Трансформаторы"), this);
+    auto* transForm = new QFormLayout(trans);
+    transForm->addRow(QStringLiteral("&Количество"), seTransNumb);
+    transForm->addRow(QStringLiteral("&Соединение обмоток"), CmbWireSplice);
+    transForm->addRow(QStringLiteral("&Установленная мощность, кВА"), CmbFixPower);
+
+    // Load, temperature, number of cross-sections.
+    seTypeLoading = intSpin(this, 1, 28);
+    seMidTemp = intSpin(this, kIntMin, kIntMax);
+    seMaxNumbProfile = intSpin(this, kIntMin, kIntMax);
+    auto* general = new QFormLayout;
+    general->addRow(QStringLiteral("&Тип преобладающей нагрузки"), seTypeLoading);
+    general->addRow(QStringLiteral("Среднесуточная &температура воздуха расчётного сезона, °С"), seMidTemp);
+    general->addRow(QStringLiteral("Максимальное &желаемое число сечений проводов"), seMaxNumbProfile);
+
+    // Allowed losses and the phase option.
+    sefNegProfitF = realSpin(this, 1, 100);
+    sefNegProfitL = realSpin(this, 0, 100);
+    auto* losses = new QGroupBox(QStringLiteral("Допустимые потери напряжения, %"), this);
+    auto* lossesForm = new QFormLayout(losses);
+    lossesForm->addRow(QStringLiteral("в &фазных проводах"), sefNegProfitF);
+    lossesForm->addRow(QStringLiteral("от &осветительной нагрузки"), sefNegProfitL);
+    rbPhase0 = new QRadioButton(QStringLiteral("&Все участки - 3 фазы плюс 0"), this);
+    rbPhase1 = new QRadioButton(QStringLiteral("По &концам линий 2, 1 фаза плюс 0"), this);
+    auto* phases = new QGroupBox(QStringLiteral("Число фаз"), this);
+    auto* phasesBox = new QVBoxLayout(phases);
+    phasesBox->addWidget(rbPhase0);
+    phasesBox->addWidget(rbPhase1);
+    auto* lossesAndPhases = new QHBoxLayout;
+    lossesAndPhases->addWidget(losses, 1);
+    lossesAndPhases->addWidget(phases, 1);
+
+    // Marks of the nominal cross-sections.
+    auto* marks = new QGroupBox(QStringLiteral("Марки проводов, применяемые по разрешённым сечениям"), this);
+    auto* marksGrid = new QGridLayout(marks);
+    marksGrid->setHorizontalSpacing(2);
+    for (int i = 0; i < refdata::kNominalSectionCount; ++i) {
+        auto* caption = new QLabel(QString::number(refdata::SectionOf(i)), marks);
+        caption->setAlignment(Qt::AlignCenter);
+        marksGrid->addWidget(caption, 0, i);
+        QComboBox* combo = markCombo(marks);
+        combo->setObjectName(QStringLiteral("CmbMark%1").arg(i));
+        CmbMark[static_cast<size_t>(i)] = combo;
+        marksGrid->addWidget(combo, 1, i);
+        auto* cell = new TMarkCell(marks);
+        cell->setObjectName(QStringLiteral("GridCell%1").arg(i));
+        cell->setToolTip(QStringLiteral("Сечение %1 мм² разрешено (щелчок или пробел)").arg(refdata::SectionOf(i)));
+        Grid[static_cast<size_t>(i)] = cell;
+        marksGrid->addWidget(cell, 2, i);
+        marksGrid->setColumnStretch(i, 1);
+    }
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setDefault(true);
+    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(object, 3);
+    top->addWidget(trans, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(general);
+    layout->addLayout(lossesAndPhases);
+    layout->addWidget(marks);
+    layout->addStretch(1);
+    layout->addWidget(buttons);
+
+    connect(rbNewBuild, &QRadioButton::clicked, this, &TFormProject::RebuildPowers);
+    connect(rbSuchTP, &QRadioButton::clicked, this, &TFormProject::RebuildPowers);
+    connect(CmbZone, &QComboBox::currentIndexChanged, this, &TFormProject::ShowZoneHint);
+    rbNewBuild->setChecked(true);
+    rbPhase0->setChecked(true);
+    RebuildPowers();
+    resize(sizeHint().expandedTo(QSize(571, 516)));
+}
+
+void TFormProject::RebuildPowers() {
+    CmbFixPower->clear();
+    if (rbNewBuild->isChecked()) CmbFixPower->addItem(QStringLiteral("Авто"));
+    for (size_t i = 1; i < editor::PowerTable.size(); ++i) CmbFixPower->addItem(QString::number(editor::PowerTable[i]));
+    CmbFixPower->setCurrentIndex(0);
+}
+
+void TFormProject::ShowZoneHint() {
+    const int position = CmbZone->currentIndex();
+    CmbZone->setToolTip(position >= 0 && position < zones_.Count() ? fromCp1251(zones_.At(position).Caption) : QString());
+}
+
+void TFormProject::Fill(const editor::TQuorv04_Project& project) {
+    EditName->setText(fromCp1251(project.Name));
+    const int zone = zones_.IndexOfNumber(project.Zone);
+    CmbZone->setCurrentIndex(zone < zones_.Count() ? zone : -1);
+    ShowZoneHint();
+    for (size_t i = 0; i < CmbMark.size(); ++i) {
+        const editor::TProfileWires& mark = project.WMark[i];
+        const int position = mark.MarkCode - 1;
+        CmbMark[i]->setCurrentIndex(position >= 0 && position < CmbMark[i]->count() ? position : -1);
+        Grid[i]->SetMarked(mark.Allowed);
+    }
+    seTransNumb->setValue(project.TransNumb);
+    rbNewBuild->setChecked(project.bNewBuild);
+    rbSuchTP->setChecked(!project.bNewBuild);
+    neTP->setValue(project.NumbTP);
+    const int splice = project.WireSplice;
+    CmbWireSplice->setCurrentIndex(splice >= 0 && splice < CmbWireSplice->count() ? splice : -1);
+    seTypeLoading->setValue(project.TypeLoading);
+    seMidTemp->setValue(project.MidTemp);
+    sefNegProfitF->setValue(project.NegProfitF);
+    sefNegProfitL->setValue(project.NegProfitL);
+    seMaxNumbProfile->setValue(project.MaxNumbProfile);
+    RebuildPowers();
+    // The list of an existing substation has no "Авто", so its positions are one less.
+    const int power = editor::IndexOfPower(project.FixPower) - (project.bNewBuild ? 0 : 1);
+    CmbFixPower->setCurrentIndex(power >= 0 && power < CmbFixPower->count() ? power : -1);
+    rbPhase0->setChecked(project.bPhase == 0);
+    rbPhase1->setChecked(project.bPhase == 1);
+}
+
+void TFormProject::ReadBack(editor::TQuorv04_Project& project) const {
+    project.Name = toCp1251(EditName->text());
+    if (CmbZone->currentIndex() >= 0) project.Zone = CmbZone->currentText().toInt();
+    for (size_t i = 0; i < CmbMark.size(); ++i) {
+        editor::TProfileWires& mark = project.WMark[i];
+        const int position = CmbMark[i]->currentIndex();
+        if (position >= 0) {
+            mark.MarkName = refdata::WireMarks().At(position).Mark;
+            mark.MarkCode = position + 1;
+        }
+        mark.Section = refdata::SectionOf(static_cast<int>(i));
+        mark.Allowed = Grid[i]->IsMarked();
+    }
+    project.TransNumb = seTransNumb->value();
+    project.bNewBuild = rbNewBuild->isChecked();
+    project.NumbTP = neTP->value();
+    if (CmbWireSplice->currentIndex() >= 0) project.WireSplice = CmbWireSplice->currentIndex();
+    project.TypeLoading = seTypeLoading->value();
+    project.MidTemp = seMidTemp->value();
+    project.NegProfitF = static_cast<float>(sefNegProfitF->value());
+    project.NegProfitL = static_cast<float>(sefNegProfitL->value());
+    project.MaxNumbProfile = seMaxNumbProfile->value();
+    if (const int power = CmbFixPower->currentIndex(); power >= 0)
+        project.FixPower = editor::PowerOf(project.bNewBuild ? power : power + 1);
+    project.bPhase = rbPhase1->isChecked() ? 1 : 0;
+}
+
+void TFormProject::Reset(editor::TQuorv04_Project& project) {
+    project.ResetSettings();
+    if (refdata::WireMarks().Count() > 0)
+        for (editor::TProfileWires& mark : project.WMark) mark.MarkName = refdata::WireMarks().At(0).Mark;
+    Fill(project);
+}
+
+}  // namespace q04::ui

@@ -1,0 +1,69 @@
+// The project dialog (TFormProject): the object, the substation and its transformers, the
+// prevailing load, the allowed voltage losses, the phase option and the wire mark of each
+// nominal cross-section with its "allowed" mark.
+#pragma once
+
+#include <QDialog>
+
+#include <array>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QRadioButton;
+class QSpinBox;
+
+namespace q04::editor {
+class TQuorv04_Project;
+}
+namespace q04::refdata {
+class TFNameList;
+}
+
+namespace q04::ui {
+
+class TMarkCell;
+
+class TFormProject : public QDialog {
+    Q_OBJECT
+public:
+    // `zones` is the registry's zone list; it must outlive the dialog.
+    explicit TFormProject(const refdata::TFNameList& zones, QWidget* parent = nullptr);
+
+    // Document -> dialog.
+    void Fill(const editor::TQuorv04_Project& project);
+    // Dialog -> document (on OK). A drop-down without a selection (a zone, power or mark the
+    // lists do not hold) leaves its field as it was.
+    void ReadBack(editor::TQuorv04_Project& project) const;
+    // The command "Очистить", New and start-up: the general settings to their new-project
+    // values, every mark the first of the wire marks; then the dialog is filled.
+    void Reset(editor::TQuorv04_Project& project);
+
+    QLineEdit* EditName;
+    QRadioButton* rbNewBuild;
+    QRadioButton* rbSuchTP;
+    QComboBox* CmbZone;
+    QSpinBox* neTP;
+    QSpinBox* seTransNumb;
+    QComboBox* CmbWireSplice;
+    QComboBox* CmbFixPower;
+    QSpinBox* seTypeLoading;
+    QSpinBox* seMidTemp;
+    QSpinBox* seMaxNumbProfile;
+    QDoubleSpinBox* sefNegProfitF;
+    QDoubleSpinBox* sefNegProfitL;
+    QRadioButton* rbPhase0;
+    QRadioButton* rbPhase1;
+    std::array<QComboBox*, 10> CmbMark{};
+    std::array<TMarkCell*, 10> Grid{};
+
+private:
+    // The power list for the state of the radio pair: "Авто" and the powers for a new
+    // substation, the powers alone for an existing one; the first item selected.
+    void RebuildPowers();
+    void ShowZoneHint();
+
+    const refdata::TFNameList& zones_;
+};
+
+}  // namespace q04::ui

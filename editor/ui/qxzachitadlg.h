@@ -1,0 +1,51 @@
+// The protection dialog (TFormZachita): the typical protection scheme, the design span and
+// minimum zone, how devices are selected, and which outgoing lines feed production consumers.
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QRadioButton;
+class QSpinBox;
+
+namespace q04::editor {
+class TQuorv04_Project;
+}
+namespace q04::refdata {
+class TFNameList;
+}
+
+namespace q04::ui {
+
+class TFrameLines;
+
+class TFormZachita : public QDialog {
+    Q_OBJECT
+public:
+    // `schemes` is the registry's scheme list; it must outlive the dialog.
+    explicit TFormZachita(const refdata::TFNameList& schemes, QWidget* parent = nullptr);
+
+    void Fill(const editor::TQuorv04_Project& project);
+    // On OK. A scheme that the list does not hold, and so is shown unselected, stays as it was.
+    void ReadBack(editor::TQuorv04_Project& project) const;
+    // The protection settings to their new-project values; then the dialog is filled.
+    void Reset(editor::TQuorv04_Project& project);
+
+    QComboBox* CmbTypeZ;
+    QSpinBox* seSpan;
+    QSpinBox* seMinZone;
+    QRadioButton* rbSelStandard_S;
+    QRadioButton* rbSelStandard_U;
+    QRadioButton* rbIncSection_S;
+    QRadioButton* rbIncSection_U;
+    QRadioButton* rbReplDevice_S;
+    QRadioButton* rbReplDevice_U;
+    TFrameLines* ZLines;
+
+private:
+    void ShowSchemeHint();
+
+    const refdata::TFNameList& schemes_;
+};
+
+}  // namespace q04::ui
