@@ -1,6 +1,9 @@
 #include "refdata/qxcablesdata.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QSaveFile>
 
 #include <cassert>
@@ -58,6 +61,26 @@ const std::array<std::string, 2>& InsulationNames() {
 }
 
 std::string CableFilePath(const std::string& exeDir) { return exeDir + "base_cable.dat"; }
+
+std::string UserCableFilePath() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return QFile::encodeName(dir + QStringLiteral("/base_cable.dat")).toStdString();
+}
+
+std::string CableFileToRead(const std::string& exeDir) {
+    std::string user = UserCableFilePath();
+    return QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(user))) ? user : CableFilePath(exeDir);
+}
+
+bool SaveToUserFile(const TCableList& list, QString* error) {
+    const std::string path = UserCableFilePath();
+    const QString dir = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absolutePath();
+    if (!QDir().mkpath(dir)) {
+        if (error) *error = QString::fromUtf8("Не удаётся создать папку %1").arg(dir);
+        return false;
+    }
+    return list.Save(path, error);
+}
 
 bool IsStorableMark(std::string_view mark) {
     if (!mark.empty() && mark.front() == ' ') return false;

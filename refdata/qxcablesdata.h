@@ -77,4 +77,15 @@ private:
     std::string fileName_;
 };
 
+// The user's own copy of the directory: "base_cable.dat" in the user's data directory
+// (QStandardPaths::AppDataLocation), in the file system's encoding. An installed program's
+// directory is not writable, so the directory is always written here.
+std::string UserCableFilePath();
+// The file to read at start: the user's copy when it exists, otherwise the one shipped beside
+// the program (CableFilePath(exeDir)).
+std::string CableFileToRead(const std::string& exeDir);
+// Writes `list` to UserCableFilePath(), creating the user's data directory when needed.
+// False with a message in *error.
+[[nodiscard]] bool SaveToUserFile(const TCableList& list, QString* error);
+
 }  // namespace q04::refdata

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "common/codepage.h"
@@ -82,6 +85,30 @@ TEST_F(CableFile, MissingFileAndUnwritablePath) {
     QString error;
     EXPECT_FALSE(list.Save(path("no-such-dir/base_cable.dat"), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// The shipped directory beside the program is read until the user has a copy of his own; the
+// directory is always written to the user's data directory, which is created when missing.
+TEST_F(CableFile, UserCopyIsReadFirstAndWritten) {
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvex04"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + QStringLiteral("/data")));
+    const std::string exeDir = path("exe/");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(exeDir)));
+    ASSERT_TRUE(writeFileBytes(CableFilePath(exeDir), "shipped;0;0\r\n"));
+
+    const std::string user = UserCableFilePath();
+    EXPECT_TRUE(user.starts_with(path("data/"))) << user;
+    EXPECT_EQ(CableFileToRead(exeDir), CableFilePath(exeDir));
+
+    TCableList list;
+    ASSERT_TRUE(list.Load(CableFileToRead(exeDir)));
+    list.Add({"own", 1, 1});
+    QString error;
+    ASSERT_TRUE(SaveToUserFile(list, &error)) << error.toStdString();
+    EXPECT_EQ(readFileBytes(user), "shipped;0;0\r\nown;1;1\r\n");
+    EXPECT_EQ(readFileBytes(CableFilePath(exeDir)), "shipped;0;0\r\n");  // the program's copy is untouched
+    EXPECT_EQ(CableFileToRead(exeDir), user);
+    qunsetenv("XDG_DATA_HOME");
 }
 
 TEST(Cable, StorableMarks) {

@@ -33,7 +33,13 @@
 #include "editor/ui/frproname.h"
 #include "editor/ui/frsech.h"
 #include "editor/ui/qxaboutdlg.h"
+#include "editor/ui/frlinesgrid.h"
+#include "editor/ui/qxcalccmd.h"
+#include "editor/ui/qxcableeditdlg.h"
+#include "editor/ui/qxcableitemdlg.h"
+#include "editor/ui/qxeldemanddlg.h"
 #include "editor/ui/qxlinemodifdlg.h"
+#include "editor/ui/qxparceldlg.h"
 #include "editor/ui/qxprojectdlg.h"
 #include "editor/ui/qxzachitadlg.h"
 #include "editor/ui/uiutil.h"
@@ -148,7 +154,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     savePrompt_->button(QMessageBox::Save)->setText(QStringLiteral("&Сохранить"));
     savePrompt_->button(QMessageBox::Discard)->setText(QStringLiteral("&Не сохранять"));
     savePrompt_->button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+    CableItemDlg = new TCableItemDlg(this);
+    CableEditDlg = new TCableEditDlg(cables_, *CableItemDlg, this);
+    ElDemandDlg = new TElDenandDlg(catalogue_, this);
     FormLineModif = new TFormLineModif(&cables_, this);
+    FormParcel = new TFormParcel(this);
+    FormParcel->SetReferences(CableEditDlg, &catalogue_, ElDemandDlg);
+    CreateLinesGrid();
     FormProject = new TFormProject(reg_->Zones(), this);
     FormZachita = new TFormZachita(reg_->Schemes(), this);
 
@@ -195,6 +207,27 @@ void TMainForm::CreateActions() {
     connect(ActCalc, &QAction::triggered, this, &TMainForm::CalcExecute);
     connect(ActHelpAbout, &QAction::triggered, this, [this] { RunDialog(*AboutBox); });
     connect(ActHelpGuide, &QAction::triggered, this, &TMainForm::ShowGuide);
+}
+
+// The lines and sections editor fills the lower part and follows every change of the document.
+void TMainForm::CreateLinesGrid() {
+    LinesGrid = new TFrameLinesGrid(linesHost_);
+    LinesGrid->setObjectName("FrameLinesGrid");
+    linesHost_->layout()->addWidget(LinesGrid);
+    LinesGrid->AttachProject(this);
+    LinesGrid->SetSectionDialog(FormParcel);
+    LinesGrid->SetLineModifier([this](QWidget*, editor::TParcelList& line) {
+        FormLineModif->FillFromLine(line);
+        if (!RunDialog(*FormLineModif)) return false;
+        FormLineModif->ApplyToLine(line);
+        return true;
+    });
+    connect(this, &TMainForm::DocumentChanged, LinesGrid, &TFrameLinesGrid::Refresh);
+    connect(this, &TMainForm::DocumentReset, LinesGrid, &TFrameLinesGrid::Refill);
+    connect(ActGuideCables, &QAction::triggered, this, [this] {
+        CableEditDlg->SelectMode = false;
+        RunDialog(*CableEditDlg);
+    });
 }
 
 void TMainForm::CreateMenus() {
@@ -328,7 +361,8 @@ void TMainForm::CreateContent() {
 // files in the private work directory, the consumer catalogue (whose file is needed only for
 // this), then a fresh project.
 void TMainForm::StartUp() {
-    cables_.Load(refdata::CableFilePath(reg_->ExeDir()));
+    // The user's own copy of the cable directory when there is one, else the one shipped.
+    CableEditDlg->LoadDirectory(reg_->ExeDir());
     cablesAtStart_.assign(cables_.begin(), cables_.end());
     refdata::WireMarks();
 
@@ -358,7 +392,8 @@ void TMainForm::ShutDown() {
     reg_->EngineFiles().RemoveAll();
     if (std::equal(cables_.begin(), cables_.end(), cablesAtStart_.begin(), cablesAtStart_.end())) return;
     QString error;
-    if (cables_.Save(refdata::CableFilePath(reg_->ExeDir()), &error))
+    // Written to the user's data directory: the program's own directory need not be writable.
+    if (refdata::SaveToUserFile(cables_, &error))
         cablesAtStart_.assign(cables_.begin(), cables_.end());
     else
         ReportError(error);
@@ -520,7 +555,10 @@ void TMainForm::CleanProtection() {
 }
 
 void TMainForm::CalcExecute() {
-    if (const std::optional<std::string> failed = editor::CheckProject(work_)) ReportError(fromCp1251(*failed));
+    // The command lives beside the window from its first use (editor/ui/qxcalccmd.h).
+    auto* command = findChild<TCalcCommand*>(QStringLiteral("CalcCommand"));
+    if (!command) command = new TCalcCommand(this);
+    command->Execute();
 }
 
 void TMainForm::ShowGuide() {

@@ -30,7 +30,12 @@ class TMainReg;
 namespace q04::ui {
 
 class TAboutBox;
+class TCableEditDlg;
+class TCableItemDlg;
+class TElDenandDlg;
 class TFormLineModif;
+class TFormParcel;
+class TFrameLinesGrid;
 class TFormProject;
 class TFormZachita;
 class TFrameProName;
@@ -139,7 +144,14 @@ public:
 
     // Dialogs, created once with the window.
     TAboutBox* AboutBox;
+    TCableItemDlg* CableItemDlg;
+    TCableEditDlg* CableEditDlg;
+    TElDenandDlg* ElDemandDlg;
     TFormLineModif* FormLineModif;
+    TFormParcel* FormParcel;
+
+    // The lines and sections editor in LinesHost().
+    TFrameLinesGrid* LinesGrid;
     TFormProject* FormProject;
     TFormZachita* FormZachita;
 
@@ -167,6 +179,7 @@ private:
     void CreateActions();
     void CreateMenus();
     void CreateContent();
+    void CreateLinesGrid();
     void StartUp();
     void ShutDown();
     bool WriteProject(const QString& path);

@@ -1,0 +1,666 @@
+#include "editor/ui/frlinesgrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "editor/ui/dochost.h"
+#include "editor/ui/qxnewlinedlg.h"
+#include "editor/ui/qxparceldlg.h"
+#include "editor/ui/twolevelheader.h"
+#include "editor/ui/uiutil.h"
+#include "editor/ui/wintext.h"
+
+namespace q04::ui {
+
+using editor::TParcel;
+using editor::TParcelList;
+
+namespace {
+
+constexpr int kFirstLineNumber = 1;
+constexpr int kLastLineNumber = 16;  // lines the protection settings and production marks address
+
+// Starting widths of the sections grid's columns; the columns keep these shares of the width.
+constexpr int kColumnWidths[TSectionsModel::ColumnCount] = {46, 46, 56, 70, 70, 63, 90, 62, 104, 67, 53, 55, 89};
+
+const QString kDiamond = QStringLiteral("\u25C6");
+
+QString dashIfZero(int value) { return value == 0 ? QString() : QString::number(value); }
+
+std::vector<THeaderCaption> sectionCaptions() {
+    const QString part = QStringLiteral("Участок");
+    const QString sections = QStringLiteral("Сечения");
+    return {{part, QStringLiteral("Начало"), {}, 0},
+            {part, QStringLiteral("Конец"), {}, 0},
+            {part, QStringLiteral("Длина, м"), {}, 0},
+            {{}, QStringLiteral("Шифр потребителя"), QStringLiteral("Шифр потре- бителя"), 69},
+            {{}, QStringLiteral("Количество"), QStringLiteral("Коли- чество"), 69},
+            {{}, QStringLiteral("Мощность, кВт"), QStringLiteral("Мощ- ность, кВт"), 62},
+            {{}, QStringLiteral("Осветительная нагрузка, Вт"), QStringLiteral("Освети- тельная нагрузка, Вт"), 89},
+            {{}, QStringLiteral("Электро- двигатели"), QStringLiteral("Электро- двигате- ли"), 61},
+            {{}, QStringLiteral("Марка провода, кабеля"), {}, 0},
+            {{}, QStringLiteral("Количество фаз"), QStringLiteral("Кол. фаз"), 66},
+            {sections, QStringLiteral("Фазный"), QStringLiteral("Фазн."), 52},
+            {sections, QStringLiteral("Нулевой"), QStringLiteral("Нул."), 54},
+            {sections, QStringLiteral("Осветительный"), QStringLiteral("Осв."), 88}};
+}
+
+void setInfoTipSelection(QTableView* view) {
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Highlight, palette.color(QPalette::ToolTipBase));
+    palette.setColor(QPalette::HighlightedText, palette.color(QPalette::ToolTipText));
+    view->setPalette(palette);
+}
+
+}  // namespace
+
+// --- TLinesModel ------------------------------------------------------------------------------
+
+void TLinesModel::SetHost(TDocumentHost* host) {
+    beginResetModel();
+    host_ = host;
+    endResetModel();
+}
+
+int TLinesModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    return std::max(1, host_ ? host_->Work().LineCount() : 0);
+}
+
+int TLinesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
+
+QString TLinesModel::Warning(int line) const {
+    if (!host_ || line < 0 || line >= host_->Work().LineCount()) return {};
+    const auto& lines = host_->Work().Lines;
+    const int number = lines[line].Numb;
+    if (number < kFirstLineNumber || number > kLastLineNumber)
+        return QStringLiteral("Номер линии вне 1..16: уставки защиты и отметки производственных линий "
+                              "относятся только к линиям 1..16.");
+    const auto same = std::count_if(lines.begin(), lines.end(), [number](const TParcelList& l) { return l.Numb == number; });
+    if (same > 1)
+        return QStringLiteral("Номер линии повторяется: уставки защиты и отметки производственных линий "
+                              "не различат эти линии.");
+    return {};
+}
+
+QVariant TLinesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !host_ || index.row() >= host_->Work().LineCount()) return {};
+    switch (role) {
+        case Qt::DisplayRole: return QString::number(host_->Work().Lines[index.row()].Numb);
+        case Qt::ToolTipRole: {
+            const QString warning = Warning(index.row());
+            return warning.isEmpty() ? QVariant() : QVariant(warning);
+        }
+        case Qt::DecorationRole:
+            if (Warning(index.row()).isEmpty()) return {};
+            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        case Qt::TextAlignmentRole: return int(Qt::AlignRight | Qt::AlignVCenter);
+        default: return {};
+    }
+}
+
+QVariant TLinesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section == 0) return QStringLiteral("Линия");
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void TLinesModel::Reload() {
+    beginResetModel();
+    endResetModel();
+}
+
+// --- TSectionsModel ---------------------------------------------------------------------------
+
+void TSectionsModel::SetHost(TDocumentHost* host) {
+    host_ = host;
+    SetLine(-1);
+}
+
+const TParcelList* TSectionsModel::lineData() const {
+    if (!host_ || line_ < 0 || line_ >= host_->Work().LineCount()) return nullptr;
+    return &host_->Work().Lines[line_];
+}
+
+void TSectionsModel::SetLine(int line) {
+    beginResetModel();
+    line_ = line;
+    rows_.Items.clear();
+    if (const auto* data = lineData()) rows_.Build(*data);
+    endResetModel();
+}
+
+int TSectionsModel::ParcelOfRow(int row) const {
+    return row >= 0 && row < rows_.Count() ? rows_.Items[row].Parcel : -1;
+}
+
+int TSectionsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : std::max(1, rows_.Count()); }
+
+int TSectionsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QVariant TSectionsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_.Count()) return {};
+    const auto* line = lineData();
+    const auto& at = rows_.Items[index.row()];
+    if (!line || at.Parcel >= line->ParcelCount()) return {};
+    const TParcel& p = line->Parcels[at.Parcel];
+    const auto& user = p.Users[at.User];
+    const auto column = static_cast<Column>(index.column());
+    switch (role) {
+        case Qt::DisplayRole:
+            switch (column) {
+                case ColBeg: return QString::number(p.Beg);
+                case ColEnd: return QString::number(p.End);
+                case ColLength: return QString::number(p.Length);
+                case ColCode: return QString::number(user.code);
+                case ColCount: return QString::number(user.numb);
+                case ColPower: return numberText(user.FixPower, 1);
+                case ColLighting: return QString::number(p.LighDemand);
+                case ColMotors: return user.bED ? kDiamond : QString();
+                case ColMark: return fromWin(p.Wires[editor::PhaseWire].MarkName);
+                case ColPhases: return p.Wires[editor::PhaseWire].Section != 0 ? QString::number(p.PhaseNumb) : QString();
+                case ColPhaseSection: return dashIfZero(p.Wires[editor::PhaseWire].Section);
+                case ColNeutralSection: return dashIfZero(p.Wires[editor::NeutralWire].Section);
+                case ColLampSection: return dashIfZero(p.Wires[editor::LampWire].Section);
+                case ColumnCount: break;
+            }
+            return {};
+        case Qt::ForegroundRole: {
+            const bool consumerColumn = column == ColCode || column == ColCount || column == ColPower || column == ColMotors;
+            if (at.User == 1 && !consumerColumn) return QColor(kSecondGroupColour);
+            return {};
+        }
+        case Qt::TextAlignmentRole:
+            return int((column == ColMark ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
+        default: return {};
+    }
+}
+
+QVariant TSectionsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const auto captions = sectionCaptions();
+    const auto& caption = captions[section];
+    return caption.Group.isEmpty() ? caption.LongText : caption.Group + QStringLiteral(": ") + caption.LongText;
+}
+
+QString TSectionsModel::CopyText(int row, int column) const {
+    if (column == ColMotors) return data(index(row, column)).toString().isEmpty() ? QString() : QStringLiteral("да");
+    return data(index(row, column)).toString();
+}
+
+// --- TFrameLinesGrid --------------------------------------------------------------------------
+
+TFrameLinesGrid::TFrameLinesGrid(QWidget* parent) : QWidget(parent) {
+    auto action = [this](const QString& text, const char* name, void (TFrameLinesGrid::*slot)()) {
+        auto* a = new QAction(text, this);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    ActLineNew = action(QStringLiteral("Создать"), "ActLineNew", &TFrameLinesGrid::LineNew);
+    ActLineInsert = action(QStringLiteral("Вставить"), "ActLineInsert", &TFrameLinesGrid::LineInsert);
+    ActLineEdit = action(QStringLiteral("Изменить"), "ActLineEdit", &TFrameLinesGrid::LineEdit);
+    ActLineModif = action(QStringLiteral("Модифицировать"), "ActLineModif", &TFrameLinesGrid::LineModif);
+    ActLineDel = action(QStringLiteral("Удалить"), "ActLineDel", &TFrameLinesGrid::LineDel);
+    ActParcelAdd = action(QStringLiteral("Добавить"), "ActParcelAdd", &TFrameLinesGrid::ParcelAdd);
+    ActParcelIns = action(QStringLiteral("Вставить"), "ActParcelIns", &TFrameLinesGrid::ParcelIns);
+    ActParcelEdit = action(QStringLiteral("Изменить"), "ActParcelEdit", &TFrameLinesGrid::ParcelEdit);
+    ActParcelDel = action(QStringLiteral("Удалить"), "ActParcelDel", &TFrameLinesGrid::ParcelDel);
+    ActCopy = action(QStringLiteral("Копировать"), "ActCopy", &TFrameLinesGrid::CopySections);
+    ActLineNew->setToolTip(QStringLiteral("Создать линию"));
+    ActLineInsert->setToolTip(QStringLiteral("Вставить линию перед текущей"));
+    ActLineEdit->setToolTip(QStringLiteral("Изменить номер линии"));
+    ActLineModif->setToolTip(QStringLiteral("Массовая модификация проводов на участках линии"));
+    ActLineDel->setToolTip(QStringLiteral("Удалить линию"));
+    ActParcelAdd->setToolTip(QStringLiteral("Добавить участок в конец линии"));
+    ActParcelIns->setToolTip(QStringLiteral("Вставить участок перед текущим"));
+    ActParcelEdit->setToolTip(QStringLiteral("Изменить участок"));
+    ActParcelDel->setToolTip(QStringLiteral("Удалить участок"));
+    ActCopy->setToolTip(QStringLiteral("Копировать выделенные строки участков для электронной таблицы"));
+
+    // Lines.
+    LinesModel = new TLinesModel(this);
+    LineGrid = new QTableView;
+    LineGrid->setObjectName(QStringLiteral("LineGrid"));
+    LineGrid->setModel(LinesModel);
+    LineGrid->horizontalHeader()->hide();
+    LineGrid->verticalHeader()->hide();
+    LineGrid->verticalHeader()->setDefaultSectionSize(22);
+    LineGrid->horizontalHeader()->setStretchLastSection(true);
+    LineGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    LineGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    LineGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LineGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    LineGrid->addActions({ActLineNew, ActLineInsert, ActLineEdit, ActLineModif, ActLineDel});
+    LineGrid->installEventFilter(this);
+    setInfoTipSelection(LineGrid);
+    auto* linesGroup = new QGroupBox(QStringLiteral("Линии"));
+    auto* linesLayout = new QVBoxLayout(linesGroup);
+    linesLayout->addWidget(LineGrid, 1);
+    auto lineButton = [linesLayout](QAction* a, const QString& caption) {
+        auto* b = new QPushButton(caption);
+        b->setObjectName(QStringLiteral("But") + a->objectName().mid(3));
+        b->setToolTip(a->toolTip());
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::enabledChanged, b, &QPushButton::setEnabled);
+        linesLayout->addWidget(b);
+    };
+    lineButton(ActLineNew, ActLineNew->text());
+    lineButton(ActLineInsert, ActLineInsert->text());
+    lineButton(ActLineEdit, ActLineEdit->text());
+    lineButton(ActLineModif, QStringLiteral("Модифицир."));
+    lineButton(ActLineDel, ActLineDel->text());
+
+    // Sections.
+    SectionsModel = new TSectionsModel(this);
+    LineBodyGrid = new QTableView;
+    LineBodyGrid->setObjectName(QStringLiteral("LineBodyGrid"));
+    BodyHeader = new TTwoLevelHeader(LineBodyGrid);
+    BodyHeader->SetCaptions(sectionCaptions());
+    LineBodyGrid->setHorizontalHeader(BodyHeader);
+    LineBodyGrid->setModel(SectionsModel);
+    LineBodyGrid->verticalHeader()->hide();
+    LineBodyGrid->verticalHeader()->setDefaultSectionSize(20);
+    LineBodyGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    LineBodyGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LineBodyGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LineBodyGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LineBodyGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    LineBodyGrid->addActions({ActParcelAdd, ActParcelIns, ActParcelEdit, ActParcelDel, separator, ActCopy});
+    LineBodyGrid->installEventFilter(this);
+    LineBodyGrid->viewport()->installEventFilter(this);
+    setInfoTipSelection(LineBodyGrid);
+    auto* bodyGroup = new QGroupBox(QStringLiteral("Описание линий"));
+    auto* bodyLayout = new QVBoxLayout(bodyGroup);
+    bodyLayout->addWidget(LineBodyGrid, 1);
+    auto* bodyButtons = new QHBoxLayout;
+    for (QAction* a : {ActParcelAdd, ActParcelIns, ActParcelEdit, ActParcelDel}) {
+        auto* b = new QPushButton(a->text());
+        b->setObjectName(QStringLiteral("But") + a->objectName().mid(3));
+        b->setToolTip(a->toolTip());
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::enabledChanged, b, &QPushButton::setEnabled);
+        bodyButtons->addWidget(b);
+    }
+    bodyButtons->addStretch();
+    bodyLayout->addLayout(bodyButtons);
+
+    Splitter = new QSplitter(Qt::Horizontal);
+    Splitter->addWidget(linesGroup);
+    Splitter->addWidget(bodyGroup);
+    Splitter->setStretchFactor(0, 0);
+    Splitter->setStretchFactor(1, 1);
+    Splitter->setChildrenCollapsible(false);
+    linesGroup->setMinimumWidth(110);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Splitter);
+
+    NewLineForm = new TNewLineForm(this);
+
+    connect(LineGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { lineRowChanged(current.row()); });
+    connect(LineBodyGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { sectionRowChanged(current.row()); });
+    connect(LineGrid, &QTableView::doubleClicked, this, [this] { ActLineEdit->trigger(); });
+    connect(LineBodyGrid, &QTableView::doubleClicked, this, [this] { ActParcelEdit->trigger(); });
+
+    const int total = std::accumulate(std::begin(kColumnWidths), std::end(kColumnWidths), 0);
+    for (int w : kColumnWidths) columnShares_.push_back(double(w) / total);
+    UpdateActions();
+}
+
+void TFrameLinesGrid::AttachProject(TDocumentHost* host) {
+    host_ = host;
+    LinesModel->SetHost(host);
+    SectionsModel->SetHost(host);
+    shownLine_ = -1;
+    layoutColumns();
+    UpdateActions();
+}
+
+void TFrameLinesGrid::SetSectionDialog(TFormParcel* dialog) { parcelDlg_ = dialog; }
+
+void TFrameLinesGrid::SetLineModifier(LineModifier modifier) { modifier_ = std::move(modifier); }
+
+TFormParcel& TFrameLinesGrid::sectionDialog() {
+    if (!parcelDlg_) parcelDlg_ = new TFormParcel(this);
+    return *parcelDlg_;
+}
+
+TParcelList* TFrameLinesGrid::shown() {
+    if (!host_ || shownLine_ < 0 || shownLine_ >= host_->Work().LineCount()) return nullptr;
+    return &host_->Work().Lines[shownLine_];
+}
+
+void TFrameLinesGrid::Refill() {
+    shownLine_ = -1;
+    Refresh();
+}
+
+void TFrameLinesGrid::Refresh() {
+    if (!host_) return;
+    const int lines = host_->Work().LineCount();
+    const int line = lines == 0 ? -1 : std::clamp(shownLine_, 0, lines - 1);
+    {
+        const QSignalBlocker block(LineGrid->selectionModel());
+        filling_ = true;
+        LinesModel->Reload();
+        filling_ = false;
+    }
+    SelectLine(line);
+    UpdateActions();
+}
+
+void TFrameLinesGrid::SelectLine(int line) {
+    if (!host_) return;
+    shownLine_ = -1;  // the row the grid had is not stored into another line
+    {
+        const QSignalBlocker block(LineGrid->selectionModel());
+        const int row = std::max(0, line);
+        LineGrid->setCurrentIndex(LinesModel->index(row, 0));
+        LineGrid->selectionModel()->select(LinesModel->index(row, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    ShowLine(line);
+}
+
+void TFrameLinesGrid::ShowLine(int line) {
+    if (host_ && (line < 0 || line >= host_->Work().LineCount())) line = -1;
+    shownLine_ = line;
+    filling_ = true;
+    SectionsModel->SetLine(line);
+    filling_ = false;
+    const auto* data = shown();
+    SelectRow(data ? data->CurrentRow : 0);
+    UpdateActions();
+}
+
+void TFrameLinesGrid::SelectRow(int row) {
+    row = std::clamp(row, 0, SectionsModel->rowCount() - 1);
+    LineBodyGrid->setCurrentIndex(SectionsModel->index(row, 0));
+    LineBodyGrid->selectionModel()->select(SectionsModel->index(row, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    LineBodyGrid->scrollTo(SectionsModel->index(row, 0));
+    sectionRowChanged(row);
+}
+
+int TFrameLinesGrid::CurrentRow() const {
+    const QModelIndex current = LineBodyGrid->currentIndex();
+    return current.isValid() ? current.row() : 0;
+}
+
+void TFrameLinesGrid::lineRowChanged(int row) {
+    if (filling_ || !host_) return;
+    if (auto* line = shown()) line->CurrentRow = CurrentRow();
+    ShowLine(row);
+}
+
+void TFrameLinesGrid::sectionRowChanged(int row) {
+    if (filling_) return;
+    if (auto* line = shown(); line && row >= 0) line->CurrentRow = row;  // run-time state only
+}
+
+void TFrameLinesGrid::UpdateActions() {
+    const bool lines = host_ && host_->Work().LineCount() > 0;
+    const auto* line = host_ ? shown() : nullptr;
+    const bool sections = line && line->ParcelCount() > 0;
+    ActLineNew->setEnabled(host_ != nullptr);
+    ActLineEdit->setEnabled(lines);
+    ActLineModif->setEnabled(sections);  // the modification starts from the first section
+    ActLineDel->setEnabled(lines);
+    ActParcelAdd->setEnabled(lines);
+    ActLineInsert->setEnabled(lines);
+    ActParcelDel->setEnabled(sections);
+    ActParcelEdit->setEnabled(sections);
+    ActParcelIns->setEnabled(sections);
+    ActCopy->setEnabled(sections);
+}
+
+std::optional<int> TFrameLinesGrid::askLineNumber(int proposed) {
+    NewLineForm->SetNumber(proposed);
+    NewLineForm->adjustSize();
+    NewLineForm->move(mapToGlobal(QPoint(2, 0)));
+    if (NewLineForm->exec() != QDialog::Accepted) return std::nullopt;
+    return NewLineForm->Number();
+}
+
+// --- line commands ----------------------------------------------------------------------------
+
+void TFrameLinesGrid::LineNew() {
+    if (!host_) return;
+    const auto& lines = host_->Work().Lines;
+    const auto number = askLineNumber(lines.empty() ? 1 : lines.back().Numb + 1);
+    if (!number) return;
+    host_->ChangeDocument(QStringLiteral("Создать линию %1").arg(*number),
+                          [n = *number](editor::TQuorv04_Project& doc) { doc.AddLine().Numb = n; });
+    Refresh();
+    SelectLine(host_->Work().LineCount() - 1);
+    LineGrid->setFocus();
+}
+
+void TFrameLinesGrid::LineInsert() {
+    if (!host_ || host_->Work().LineCount() == 0) return;
+    const int at = std::clamp(LineGrid->currentIndex().row(), 0, host_->Work().LineCount() - 1);
+    const auto number = askLineNumber(host_->Work().MaxLineNumber() + 1);
+    if (!number) return;
+    host_->ChangeDocument(QStringLiteral("Вставить линию %1").arg(*number),
+                          [at, n = *number](editor::TQuorv04_Project& doc) { doc.InsertLine(at).Numb = n; });
+    Refresh();
+    SelectLine(at);
+    LineGrid->setFocus();
+}
+
+void TFrameLinesGrid::LineEdit() {
+    if (!host_ || host_->Work().LineCount() == 0) return;
+    const int at = std::clamp(LineGrid->currentIndex().row(), 0, host_->Work().LineCount() - 1);
+    const auto number = askLineNumber(host_->Work().Lines[at].Numb);
+    if (!number || *number == host_->Work().Lines[at].Numb) return;
+    host_->ChangeDocument(QStringLiteral("Изменить номер линии %1").arg(*number),
+                          [at, n = *number](editor::TQuorv04_Project& doc) { doc.Lines[at].Numb = n; });
+    Refresh();
+    SelectLine(at);
+    LineGrid->setFocus();
+}
+
+void TFrameLinesGrid::LineModif() {
+    auto* line = shown();
+    if (!line || line->ParcelCount() == 0 || !modifier_) return;
+    const int at = shownLine_;
+    const int row = CurrentRow();
+    TParcelList changed = *line;
+    if (!modifier_(this, changed) || changed == *line) return;
+    host_->ChangeDocument(QStringLiteral("Модифицировать линию %1").arg(changed.Numb),
+                          [at, parcels = changed.Parcels](editor::TQuorv04_Project& doc) { doc.Lines[at].Parcels = parcels; });
+    Refresh();
+    SelectLine(at);
+    SelectRow(row);
+}
+
+void TFrameLinesGrid::LineDel() {
+    if (!host_ || host_->Work().LineCount() == 0) return;
+    const int at = std::clamp(LineGrid->currentIndex().row(), 0, host_->Work().LineCount() - 1);
+    if (!askYesNo(this, QStringLiteral("Вопрос"), QStringLiteral("Вы уверены, что хотите удалить линию ?"))) return;
+    host_->ChangeDocument(QStringLiteral("Удалить линию %1").arg(host_->Work().Lines[at].Numb),
+                          [at](editor::TQuorv04_Project& doc) { doc.DeleteLine(at); });
+    Refresh();
+    SelectLine(std::min(at, host_->Work().LineCount() - 1));
+    LineGrid->setFocus();
+}
+
+// --- section commands -------------------------------------------------------------------------
+
+TParcel TFrameLinesGrid::proposedSection(int line) const {
+    const TParcelList& data = host_->Work().Lines[line];
+    const auto& rows = SectionsModel->Rows();
+    TParcel section;
+    if (rows.Count() == 0 || data.ParcelCount() == 0) {
+        section.Beg = 1;
+        section.End = 2;
+        return section;
+    }
+    const TParcel& last = data.Parcels[rows.Items.back().Parcel];
+    section.Beg = last.End;
+    section.End = section.Beg + 1;
+    section.Length = last.Length;
+    section.LighDemand = last.LighDemand;
+    section.bIncLamp = last.bIncLamp;
+    section.PhaseNumb = last.PhaseNumb;
+    section.Wires = last.Wires;
+    section.Users[0].numb = last.Users[0].numb;
+    section.Users[0].FixPower = last.Users[0].FixPower;
+    section.Users[0].bSpecific = last.Users[0].bSpecific;
+    for (auto it = rows.Items.rbegin(); it != rows.Items.rend(); ++it) {
+        const int code = data.Parcels[it->Parcel].Users[0].code;
+        if (code != 0) {
+            section.Users[0].code = code;
+            break;
+        }
+    }
+    return section;
+}
+
+void TFrameLinesGrid::ParcelAdd() {
+    if (!shown()) return;
+    const int at = shownLine_;
+    const int lastRowBefore = SectionsModel->rowCount() - 1;
+    TFormParcel& dlg = sectionDialog();
+    dlg.FillFromParcel(proposedSection(at));
+    if (dlg.exec() != QDialog::Accepted) return;
+    TParcel section;
+    dlg.ReadIntoParcel(section);
+    host_->ChangeDocument(QStringLiteral("Добавить участок %1-%2").arg(section.Beg).arg(section.End),
+                          [at, section](editor::TQuorv04_Project& doc) { doc.Lines[at].AddParcel() = section; });
+    Refresh();
+    SelectLine(at);
+    SelectRow(lastRowBefore);
+    LineBodyGrid->setFocus();
+}
+
+void TFrameLinesGrid::ParcelIns() {
+    const auto* line = shown();
+    const int row = CurrentRow();
+    const int parcel = SectionsModel->ParcelOfRow(row);
+    if (!line || parcel < 0) return;
+    const int at = shownLine_;
+    TParcel proposed;
+    if (parcel == 0) proposed.Beg = line->Numb;
+    TFormParcel& dlg = sectionDialog();
+    dlg.FillFromParcel(proposed);
+    if (dlg.exec() != QDialog::Accepted) return;
+    TParcel section;
+    dlg.ReadIntoParcel(section);
+    host_->ChangeDocument(QStringLiteral("Вставить участок %1-%2").arg(section.Beg).arg(section.End),
+                          [at, parcel, section](editor::TQuorv04_Project& doc) { doc.Lines[at].InsertParcel(parcel) = section; });
+    Refresh();
+    SelectLine(at);
+    SelectRow(row);
+    LineBodyGrid->setFocus();
+}
+
+void TFrameLinesGrid::ParcelEdit() {
+    const auto* line = shown();
+    const int row = CurrentRow();
+    const int parcel = SectionsModel->ParcelOfRow(row);
+    if (!line || parcel < 0) return;
+    const int at = shownLine_;
+    TFormParcel& dlg = sectionDialog();
+    dlg.FillFromParcel(line->Parcels[parcel]);
+    if (dlg.exec() != QDialog::Accepted) return;
+    TParcel section = host_->Work().Lines[at].Parcels[parcel];
+    dlg.ReadIntoParcel(section);
+    if (section == host_->Work().Lines[at].Parcels[parcel]) return;
+    host_->ChangeDocument(QStringLiteral("Изменить участок %1-%2").arg(section.Beg).arg(section.End),
+                          [at, parcel, section](editor::TQuorv04_Project& doc) { doc.Lines[at].Parcels[parcel] = section; });
+    Refresh();
+    SelectLine(at);
+    SelectRow(row);
+    LineBodyGrid->setFocus();
+}
+
+void TFrameLinesGrid::ParcelDel() {
+    const auto* line = shown();
+    const int row = CurrentRow();
+    const int parcel = SectionsModel->ParcelOfRow(row);
+    if (!line || parcel < 0) return;
+    const int at = shownLine_;
+    if (!askYesNo(this, QStringLiteral("Вопрос"), QStringLiteral("Вы уверены, что хотите удалить участок линии ?")))
+        return;
+    const TParcel& p = line->Parcels[parcel];
+    host_->ChangeDocument(QStringLiteral("Удалить участок %1-%2").arg(p.Beg).arg(p.End),
+                          [at, parcel](editor::TQuorv04_Project& doc) { doc.Lines[at].DeleteParcel(parcel); });
+    Refresh();
+    SelectLine(at);
+    SelectRow(row);
+    LineBodyGrid->setFocus();
+}
+
+QString TFrameLinesGrid::SectionsText() const {
+    QStringList rows;
+    QStringList header;
+    for (int c = 0; c < TSectionsModel::ColumnCount; ++c) header << SectionsModel->headerData(c, Qt::Horizontal).toString();
+    rows << header.join(QLatin1Char('\t'));
+    QList<int> selected;
+    for (const auto& index : LineBodyGrid->selectionModel()->selectedRows()) selected << index.row();
+    std::sort(selected.begin(), selected.end());
+    for (int row : selected) {
+        if (SectionsModel->ParcelOfRow(row) < 0) continue;
+        QStringList cells;
+        for (int c = 0; c < TSectionsModel::ColumnCount; ++c) cells << SectionsModel->CopyText(row, c);
+        rows << cells.join(QLatin1Char('\t'));
+    }
+    return rows.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+void TFrameLinesGrid::CopySections() { QApplication::clipboard()->setText(SectionsText()); }
+
+// --- keys and layout --------------------------------------------------------------------------
+
+bool TFrameLinesGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (!LineGrid || !LineBodyGrid) return QWidget::eventFilter(watched, event);  // still being built
+    if (watched == LineBodyGrid->viewport() && event->type() == QEvent::Resize) {
+        layoutColumns();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress || (watched != LineGrid && watched != LineBodyGrid))
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool lines = watched == LineGrid;
+    QAction* command = nullptr;
+    if (key->matches(QKeySequence::Copy) && !lines) command = ActCopy;
+    else if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) command = lines ? ActLineNew : ActParcelAdd;
+    else if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) command = lines ? ActLineDel : ActParcelDel;
+    else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) command = lines ? ActLineEdit : ActParcelEdit;
+    if (!command) return QWidget::eventFilter(watched, event);
+    if (command->isEnabled()) command->trigger();
+    return true;
+}
+
+void TFrameLinesGrid::layoutColumns() {
+    const int width = LineBodyGrid->viewport()->width();
+    if (width <= 0) return;
+    int used = 0;
+    for (int c = 0; c < TSectionsModel::ColumnCount; ++c) {
+        const int w = c + 1 < TSectionsModel::ColumnCount ? int(std::lround(columnShares_[c] * width)) : width - used;
+        LineBodyGrid->setColumnWidth(c, std::max(8, w));
+        used += w;
+    }
+}
+
+}  // namespace q04::ui

@@ -1,0 +1,178 @@
+#include "editor/ui/fruserknot.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "editor/ui/qxeldemanddlg.h"
+#include "editor/ui/wintext.h"
+#include "refdata/qxeldemanddata.h"
+
+namespace q04::ui {
+
+std::optional<int> CodeOfText(const QString& text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+namespace {
+
+QSpinBox* spin(const char* name, int min, int max) {
+    auto* box = new QSpinBox;
+    box->setObjectName(QLatin1String(name));
+    box->setRange(min, max);
+    return box;
+}
+
+}  // namespace
+
+TFrameUserKnot::TFrameUserKnot(QWidget* parent) : QWidget(parent) {
+    auto* consumers = new QGroupBox(QStringLiteral("Потребители"));
+    auto* consumersForm = new QFormLayout(consumers);
+    neCode = new QLineEdit;
+    neCode->setObjectName(QStringLiteral("neCode"));
+    BtnCode = new QToolButton;
+    BtnCode->setObjectName(QStringLiteral("BtnCode"));
+    BtnCode->setText(QStringLiteral("…"));
+    BtnCode->setToolTip(QStringLiteral("Выбрать шифр в справочнике потребительских нагрузок"));
+    auto* codeRow = new QHBoxLayout;
+    codeRow->setSpacing(0);
+    codeRow->addWidget(neCode);
+    codeRow->addWidget(BtnCode);
+    seNumb = spin("seNumb", 0, 10000);
+    consumersForm->addRow(QStringLiteral("&Шифр"), codeRow);
+    consumersForm->addRow(QStringLiteral("&Количество, шт."), seNumb);
+
+    auto* load = new QGroupBox(QStringLiteral("Нагрузка одного потребителя"));
+    auto* loadForm = new QFormLayout(load);
+    sefFixPower = new QDoubleSpinBox;
+    sefFixPower->setObjectName(QStringLiteral("sefFixPower"));
+    sefFixPower->setLocale(QLocale::c());
+    sefFixPower->setDecimals(2);
+    sefFixPower->setSingleStep(0.5);
+    sefFixPower->setRange(0, 100000);
+    cbSpecific = new QCheckBox(QStringLiteral("&Удельная"));
+    cbSpecific->setObjectName(QStringLiteral("cbSpecific"));
+    loadForm->addRow(QStringLiteral("Установленная\n(или максимальная дневная), кВт "), sefFixPower);
+    loadForm->addRow(cbSpecific);
+
+    cbED = new QGroupBox(QStringLiteral("&Электродвигатели"));
+    cbED->setObjectName(QStringLiteral("cbED"));
+    cbED->setCheckable(true);
+    cbED->setChecked(false);
+    GroupCurrents = new QGroupBox(QStringLiteral("Номинальный ток"));
+    auto* currents = new QFormLayout(GroupCurrents);
+    seWorkCurrent = spin("seWorkCurrent", 0, 10000);
+    seInitCurrent = spin("seInitCurrent", 0, 10000);
+    currents->addRow(QStringLiteral("Рабочий, А"), seWorkCurrent);
+    currents->addRow(QStringLiteral("Запуска, А"), seInitCurrent);
+    GroupVoltages = new QGroupBox(QStringLiteral("Допустимое относительное\nнапряжение на зажимах\nдвигателя"));
+    auto* voltages = new QFormLayout(GroupVoltages);
+    seWorkLegVoltage = spin("seWorkLegVoltage", 0, 100);
+    seInitLegVoltage = spin("seInitLegVoltage", 0, 100);
+    voltages->addRow(QStringLiteral("Работающего, %"), seWorkLegVoltage);
+    voltages->addRow(QStringLiteral("Запускаемого, %"), seInitLegVoltage);
+    LabPowerFactor = new QLabel(QStringLiteral("Пусковой коэффициент мощности, %"));
+    sePowerFactor = spin("sePowerFactor", 0, 100);
+    LabPowerFactor->setBuddy(sePowerFactor);
+    auto* motors = new QGridLayout(cbED);
+    motors->addWidget(GroupCurrents, 0, 0);
+    motors->addWidget(GroupVoltages, 0, 1);
+    motors->addWidget(LabPowerFactor, 1, 0);
+    motors->addWidget(sePowerFactor, 1, 1);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(consumers);
+    left->addWidget(load);
+    left->addStretch();
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left);
+    layout->addWidget(cbED, 1);
+
+    connect(sefFixPower, &QDoubleSpinBox::valueChanged, this, &TFrameUserKnot::applyPowerRule);
+    connect(neCode, &QLineEdit::textChanged, this, &TFrameUserKnot::checkCode);
+    connect(seNumb, &QSpinBox::valueChanged, this, &TFrameUserKnot::checkCode);
+    connect(BtnCode, &QToolButton::clicked, this, &TFrameUserKnot::pickCode);
+    applyPowerRule();
+}
+
+void TFrameUserKnot::SetCatalogue(const refdata::TElDemandList* catalogue, TElDenandDlg* dialog) {
+    catalogue_ = catalogue;
+    dialog_ = dialog;
+}
+
+QString TFrameUserKnot::CatalogueName(int code) const {
+    if (!catalogue_) return {};
+    const int i = catalogue_->IndexOfCode(code);
+    return i < 0 ? QString() : fromWin(catalogue_->Items()[i].Name);
+}
+
+void TFrameUserKnot::FillFromUser(const editor::TUserKnot& user) {
+    neCode->setText(QString::number(user.code));
+    seNumb->setValue(user.numb);
+    cbED->setChecked(user.bED);
+    cbSpecific->setChecked(user.bSpecific);
+    sefFixPower->setValue(user.FixPower);
+    seWorkCurrent->setValue(user.WorkCurrent);
+    seInitCurrent->setValue(user.InitCurrent);
+    sePowerFactor->setValue(user.PowerFactor);
+    seInitLegVoltage->setValue(user.InitLegVoltage);
+    seWorkLegVoltage->setValue(user.WorkLegVoltage);
+    applyPowerRule();
+    checkCode();
+}
+
+void TFrameUserKnot::ReadIntoUser(editor::TUserKnot& user) const {
+    user.numb = seNumb->value();
+    if (user.numb == 0) {
+        user.code = 0;
+    } else if (const auto code = CodeOfText(neCode->text())) {
+        user.code = *code;
+    }
+    user.bED = cbED->isChecked();
+    user.bSpecific = cbSpecific->isChecked();
+    user.FixPower = static_cast<float>(sefFixPower->value());
+    user.WorkCurrent = seWorkCurrent->value();
+    user.InitCurrent = seInitCurrent->value();
+    user.PowerFactor = sePowerFactor->value();
+    user.InitLegVoltage = seInitLegVoltage->value();
+    user.WorkLegVoltage = seWorkLegVoltage->value();
+}
+
+QString TFrameUserKnot::CodeProblem() const {
+    if (seNumb->value() == 0 || CodeOfText(neCode->text())) return {};
+    return QStringLiteral("Шифр потребителя должен быть целым числом.");
+}
+
+void TFrameUserKnot::applyPowerRule() { cbSpecific->setEnabled(sefFixPower->value() > 0); }
+
+void TFrameUserKnot::checkCode() {
+    const QString problem = CodeProblem();
+    const auto code = CodeOfText(neCode->text());
+    neCode->setToolTip(problem.isEmpty() ? (code ? CatalogueName(*code) : QString()) : problem);
+    neCode->setStyleSheet(problem.isEmpty() ? QString() : QStringLiteral("QLineEdit { border: 1px solid #d00000; }"));
+    emit CodeChecked();
+}
+
+void TFrameUserKnot::pickCode() {
+    if (!dialog_) return;
+    if (const auto code = CodeOfText(neCode->text())) {
+        dialog_->PresetCode(*code);
+    } else {
+        dialog_->PresetIndex = -1;  // not a code: the catalogue opens at its first entry
+    }
+    if (dialog_->exec() != QDialog::Accepted) return;
+    neCode->setText(QString::number(dialog_->SelectedCode()));
+    neCode->setFocus();
+}
+
+}  // namespace q04::ui
