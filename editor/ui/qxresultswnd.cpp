@@ -22,6 +22,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -390,6 +392,13 @@ QWidget* TFormResults::reportTab() {
     report_->setLineWrapMode(QPlainTextEdit::NoWrap);
     report_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     report_->setPlainText(QString::fromStdString(results_.OutputText).remove(QLatin1Char('\r')));
+    // Opened at the page header of the report, the echo of the input above it.
+    const QTextCursor start = report_->document()->find(QStringLiteral("СЕЗОННЫЕ НАГРУЗКИ,КВА"));
+    if (!start.isNull()) {
+        QTextCursor at(report_->document()->findBlockByNumber(std::max(0, start.blockNumber() - 8)));
+        report_->setTextCursor(at);
+        report_->verticalScrollBar()->setValue(at.blockNumber());
+    }
     findText_ = new QLineEdit;
     findText_->setObjectName(QStringLiteral("EditFind"));
     findText_->setPlaceholderText(QStringLiteral("Найти"));
