@@ -1,37 +1,52 @@
 // Quorvex04: the desktop program (editor/ui/qx4main.h), or the calculation from the command
 // line (editor/qxcalccli.h). Each run works in its own private work directory.
-#include <QApplication>
+//
+// The windows live in a module beside the program (libquorvex04-desktop.so, loaded with
+// dlopen): a calculation from the command line then starts with QtCore alone, which keeps it
+// close to the engine's own time.
+#include <dlfcn.h>
+
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
+#include <string>
 #include <string_view>
 
 #include "editor/qxcalccli.h"
-#include "editor/ui/qx4main.h"
-#include "editor/ui/qxresultspdf.h"
 
 namespace {
 
-// A PDF is painted with the windows' classes, which need a QApplication; without a display it
-// runs on the offscreen platform.
-std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv, bool widgets) {
-    if (!widgets) return std::make_unique<QCoreApplication>(argc, argv);
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return std::make_unique<QApplication>(argc, argv);
+// The desktop program: no arguments, or one that is not an option (the project to open); the
+// same rule as q04::ui::IsDesktopCall, which lives with the windows.
+bool isDesktopCall(int argc, char** argv) { return argc <= 1 || (argc == 2 && !std::string_view(argv[1]).starts_with("--")); }
+
+// Runs an entry point of the windows' module, found beside the program.
+int runModule(const char* entry, int& argc, char** argv) {
+    const std::string exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().toStdString();
+    const std::string dir = exe.empty() ? std::string(".") : exe.substr(0, exe.rfind('/'));
+    const std::string path = dir + "/libquorvex04-desktop.so";
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        std::fprintf(stderr, "Quorvex04: cannot load %s: %s\n", path.c_str(), dlerror());
+        return q04::editor::cli::kEngineFailed;
+    }
+    using Entry = int (*)(int*, char**);
+    const auto run = reinterpret_cast<Entry>(dlsym(module, entry));
+    if (!run) {
+        std::fprintf(stderr, "Quorvex04: %s has no %s\n", path.c_str(), entry);
+        return q04::editor::cli::kEngineFailed;
+    }
+    return run(&argc, argv);  // the module stays loaded until the process ends
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QStringList raw;
-    for (int i = 0; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
-    if (q04::ui::IsDesktopCall(raw)) return q04::ui::RunDesktop(argc, argv);
-    bool pdf = false;
-    for (int i = 1; i < argc; ++i) pdf = pdf || std::string_view(argv[i]) == "--pdf";
-    const auto app = makeApplication(argc, argv, pdf);
+    if (isDesktopCall(argc, argv)) return runModule("q04_run_desktop", argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--pdf") return runModule("q04_run_cli_painting", argc, argv);
+    QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     const auto projects = q04::editor::ParseCliArguments(arguments);
@@ -39,5 +54,5 @@ int main(int argc, char* argv[]) {
         std::fputs(q04::editor::kCliUsage, stderr);
         return q04::editor::cli::kUsage;
     }
-    return q04::editor::RunCli(*projects, q04::ui::WriteResultsPdf);
+    return q04::editor::RunCli(*projects, nullptr);
 }

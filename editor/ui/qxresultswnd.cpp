@@ -108,6 +108,7 @@ QTableView* tableView(const TResultTable& table, QWidget* parent) {
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->verticalHeader()->setDefaultSectionSize(22);
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    view->horizontalHeader()->setResizeContentsPrecision(24);  // widths from the first rows
     view->resizeColumnsToContents();
     view->setObjectName(QString::fromStdString(table.Name));
     return view;
