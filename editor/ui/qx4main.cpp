@@ -168,7 +168,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     ReadSettings();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // The undo stack, a child, is destroyed after this object and still signals as it clears.
+    if (undo_) undo_->disconnect(this);
+}
 
 void TMainForm::CreateActions() {
     ActProjectNew = action(this, "ActProjectNew", QStringLiteral("&Новый проект"), QStringLiteral("Новый проект"),
