@@ -9,7 +9,8 @@
 //
 //   benchresults <Quorvex04> <sample.q04> [repetitions]
 //
-// Prints medians of wall-clock times (ms).
+// Prints medians of wall-clock and of CPU times (ms; CPU of the process and its children).
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,14 +42,32 @@ using namespace q04::editor;
 
 double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
+// CPU time of this process and of its ended children, ms: on a busy machine the fair measure.
+double cpuMs() {
+    auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return ms(self.ru_utime) + ms(self.ru_stime) + ms(children.ru_utime) + ms(children.ru_stime);
+}
+
+struct Times {
+    std::vector<double> wall, cpu;
+    void add(Clock::time_point start, double cpuStart) {
+        wall.push_back(msSince(start));
+        cpu.push_back(cpuMs() - cpuStart);
+    }
+};
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-// Wall time of a child process started in `dir`; exits on failure.
-double runProcess(const std::vector<std::string>& argv, const std::string& dir) {
+// Times of a child process started in `dir`; exits on failure.
+void runProcess(const std::vector<std::string>& argv, const std::string& dir, Times& times) {
     const auto start = Clock::now();
+    const double cpuStart = cpuMs();
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -67,7 +86,7 @@ double runProcess(const std::vector<std::string>& argv, const std::string& dir) 
         std::fprintf(stderr, "benchresults: %s exited with status %d\n", argv[0].c_str(), WEXITSTATUS(status));
         std::exit(1);
     }
-    return msSince(start);
+    times.add(start, cpuStart);
 }
 
 // 16 lines of 9 or 10 sections: a trunk with a branch, dwellings, a pump on every fourth line.
@@ -128,8 +147,8 @@ int main(int argc, char** argv) {
             f.open(QIODevice::WriteOnly);
             f.write(job.data(), static_cast<qint64>(job.size()));
         }
-        std::vector<double> engine, roundTrip, window, cli;
-        for (int r = 0; r < reps; ++r) engine.push_back(runProcess({reg.EnginePath()}, reg.WorkDir()));
+        Times engine, roundTrip, window, cli;
+        for (int r = 0; r < reps; ++r) runProcess({reg.EnginePath()}, reg.WorkDir(), engine);
         // The window's round trip and the results window.
         TCalcJob job;
         for (int r = 0; r < reps; ++r) {
@@ -140,23 +159,25 @@ int main(int argc, char** argv) {
                 loop.quit();
             };
             const auto start = Clock::now();
+            const double cpuStart = cpuMs();
             if (job.Start(c.project, CalcSetupOf(reg, true))) return 1;
             loop.exec();
             const TResultsOrigin origin = OriginOf(c.project, result.Nodes);
             TReadResult read = ReadResults(result.Output, &origin);
-            roundTrip.push_back(msSince(start));
+            roundTrip.add(start, cpuStart);
             if (!read.Results) {
                 std::fprintf(stderr, "benchresults: %s\n", read.Error.c_str());
                 return 1;
             }
             const auto shown = Clock::now();
+            const double cpuShown = cpuMs();
             {
                 q04::ui::TFormResults w(std::move(*read.Results), LimitsOf(c.project, result.Nodes),
                                         QStringLiteral("bench"), QDateTime::currentDateTime());
                 w.setAttribute(Qt::WA_DeleteOnClose, false);
                 w.show();
                 QCoreApplication::processEvents();
-                window.push_back(msSince(shown));
+                window.add(shown, cpuShown);
             }
             QCoreApplication::processEvents();
         }
@@ -164,20 +185,25 @@ int main(int argc, char** argv) {
         const QString path = projects.filePath(QStringLiteral("p.q04"));
         if (!c.project.SaveToFile(path)) return 1;
         for (int r = 0; r < reps; ++r)
-            cli.push_back(runProcess({program, "--calc", path.toStdString(), "--out", "/dev/null"}, projects.path().toStdString()));
-        const double e = median(engine), rt = median(roundTrip), w = median(window), cl = median(cli);
-        std::printf("%-26s engine %7.2f ms | round trip %7.2f ms (%.2fx) | window %7.2f ms | --calc %7.2f ms (%.2fx)\n",
-                    c.name, e, rt, rt / e, w, cl, cl / e);
+            runProcess({program, "--calc", path.toStdString(), "--out", "/dev/null"}, projects.path().toStdString(), cli);
+        for (int kind = 0; kind < 2; ++kind) {
+            auto m = [&](const Times& t) { return median(kind == 0 ? t.wall : t.cpu); };
+            const double e = m(engine), rt = m(roundTrip), w = m(window), cl = m(cli);
+            std::printf("%-26s %s: engine %7.2f ms | round trip %7.2f ms (%.2fx) | window %7.2f ms | --calc %7.2f ms (%.2fx)\n",
+                        c.name, kind == 0 ? "wall" : "cpu ", e, rt, rt / e, w, cl, cl / e);
+        }
     }
     // Reading the largest report: 159 sections, every block printed.
     const std::string output = run.output(q04::engine::generatedJob(1), true);
-    std::vector<double> read;
+    Times read;
     for (int r = 0; r < std::max(reps, 50); ++r) {
         const auto start = Clock::now();
+        const double cpuStart = cpuMs();
         const TReadResult got = ReadResults(output);
-        read.push_back(msSince(start));
+        read.add(start, cpuStart);
         if (!got.Results || got.Results->Sections.size() != 159) return 1;
     }
-    std::printf("%-26s reading %zu bytes into the model: %.3f ms\n", "largest report (159)", output.size(), median(read));
+    std::printf("%-26s reading %zu bytes into the model: %.3f ms wall, %.3f ms cpu\n", "largest report (159)",
+                output.size(), median(read.wall), median(read.cpu));
     return 0;
 }

@@ -168,12 +168,21 @@ TEST(CalcInWindow, WaitWindowComesAndGoesAndCancelEndsTheEngineWithoutResults) {
     EXPECT_FALSE(QFile::exists(QFile::decodeName(run.reg().JobPath().c_str())));
 }
 
-// Pictures of every tab for the README: written when Q04_PICTURES names a directory.
+// Pictures of every tab of the sample project for the README: written when Q04_PICTURES names
+// a directory.
 TEST(ResultsWindow, PicturesOfEveryTab) {
     const QByteArray dir = qgetenv("Q04_PICTURES");
     if (dir.isEmpty()) GTEST_SKIP() << "set Q04_PICTURES to a directory to write the pictures";
     testing::EngineRun run;
-    const Calculated c = calculateVillage(run);
+    Calculated c;
+    ASSERT_TRUE(c.project.LoadFromFile(QStringLiteral(Q04_DEFAULT_SOURCE_DIR "/examples/village.q04")));
+    c.calc = run.calculate(c.project);
+    ASSERT_EQ(c.calc.Outcome, TCalcOutcome::Finished);
+    const TResultsOrigin origin = OriginOf(c.project, c.calc.Nodes);
+    const TReadResult read = ReadResults(c.calc.Output, &origin);
+    ASSERT_TRUE(read.Results) << read.Error;
+    c.results = *read.Results;
+    c.limits = LimitsOf(c.project, c.calc.Nodes);
     TFormResults window(c.results, c.limits, QStringLiteral("village"),
                         QDateTime(QDate(2026, 12, 13), QTime(9, 30)));
     window.resize(1200, 760);
