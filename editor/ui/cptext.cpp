@@ -16,6 +16,8 @@ std::string toCp1251(const QString& text) {
     return out;
 }
 
+std::optional<std::string> exactCp1251(const QString& text) { return encode(text.toStdString(), CodePage::Cp1251); }
+
 QValidator::State Cp1251Validator::validate(QString& input, int&) const {
     return encode(input.toStdString(), CodePage::Cp1251) ? Acceptable : Invalid;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QValidator>
 
+#include <optional>
 #include <string>
 
 namespace q04::ui {
@@ -16,6 +17,10 @@ QString fromCp1251(const std::string& bytes);
 // "?"; the text fields that write into the document refuse such characters beforehand
 // (Cp1251Validator), so this happens only for text that never came from the user.
 std::string toCp1251(const QString& text);
+
+// Text typed in a window as Windows-1251 bytes, or nothing when it holds a character the code
+// page cannot store (for fields that explain the refusal instead of blocking the key).
+std::optional<std::string> exactCp1251(const QString& text);
 
 // Refuses input that Windows-1251 cannot store, so whatever the user sees is what is saved.
 class Cp1251Validator : public QValidator {

@@ -22,7 +22,7 @@
 #include "editor/ui/qxparceldlg.h"
 #include "editor/ui/twolevelheader.h"
 #include "editor/ui/uiutil.h"
-#include "editor/ui/wintext.h"
+#include "editor/ui/cptext.h"
 
 namespace q04::ui {
 
@@ -35,9 +35,7 @@ constexpr int kFirstLineNumber = 1;
 constexpr int kLastLineNumber = 16;  // lines the protection settings and production marks address
 
 // Starting widths of the sections grid's columns; the columns keep these shares of the width.
-constexpr int kColumnWidths[TSectionsModel::ColumnCount] = {46, 46, 56, 70, 70, 63, 90, 62, 104, 67, 53, 55, 89};
-
-const QString kDiamond = QStringLiteral("\u25C6");
+constexpr int kColumnWidths[TSectionsModel::ColumnCount] = {56, 52, 60, 74, 74, 66, 94, 66, 104, 70, 56, 58, 92};
 
 QString dashIfZero(int value) { return value == 0 ? QString() : QString::number(value); }
 
@@ -170,7 +168,7 @@ QVariant TSectionsModel::data(const QModelIndex& index, int role) const {
                 case ColPower: return numberText(user.FixPower, 1);
                 case ColLighting: return QString::number(p.LighDemand);
                 case ColMotors: return user.bED ? kDiamond : QString();
-                case ColMark: return fromWin(p.Wires[editor::PhaseWire].MarkName);
+                case ColMark: return fromCp1251(p.Wires[editor::PhaseWire].MarkName);
                 case ColPhases: return p.Wires[editor::PhaseWire].Section != 0 ? QString::number(p.PhaseNumb) : QString();
                 case ColPhaseSection: return dashIfZero(p.Wires[editor::PhaseWire].Section);
                 case ColNeutralSection: return dashIfZero(p.Wires[editor::NeutralWire].Section);
@@ -308,6 +306,7 @@ TFrameLinesGrid::TFrameLinesGrid(QWidget* parent) : QWidget(parent) {
     Splitter->setStretchFactor(1, 1);
     Splitter->setChildrenCollapsible(false);
     linesGroup->setMinimumWidth(110);
+    Splitter->setSizes({130, 900});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Splitter);

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "editor/ui/qxeldemanddlg.h"
-#include "editor/ui/wintext.h"
+#include "editor/ui/cptext.h"
 #include "refdata/qxeldemanddata.h"
 
 namespace q04::ui {
@@ -49,7 +49,10 @@ TFrameUserKnot::TFrameUserKnot(QWidget* parent) : QWidget(parent) {
     codeRow->addWidget(neCode);
     codeRow->addWidget(BtnCode);
     seNumb = spin("seNumb", 0, 10000);
-    consumersForm->addRow(QStringLiteral("&Шифр"), codeRow);
+    neCode->setMaximumWidth(90);
+    auto* codeLabel = new QLabel(QStringLiteral("&Шифр"));
+    codeLabel->setBuddy(neCode);
+    consumersForm->addRow(codeLabel, codeRow);
     consumersForm->addRow(QStringLiteral("&Количество, шт."), seNumb);
 
     auto* load = new QGroupBox(QStringLiteral("Нагрузка одного потребителя"));
@@ -75,8 +78,10 @@ TFrameUserKnot::TFrameUserKnot(QWidget* parent) : QWidget(parent) {
     seInitCurrent = spin("seInitCurrent", 0, 10000);
     currents->addRow(QStringLiteral("Рабочий, А"), seWorkCurrent);
     currents->addRow(QStringLiteral("Запуска, А"), seInitCurrent);
-    GroupVoltages = new QGroupBox(QStringLiteral("Допустимое относительное\nнапряжение на зажимах\nдвигателя"));
+    // A group caption has one line: the three lines of this one stand in a label inside.
+    GroupVoltages = new QGroupBox;
     auto* voltages = new QFormLayout(GroupVoltages);
+    voltages->addRow(new QLabel(QStringLiteral("Допустимое относительное\nнапряжение на зажимах\nдвигателя")));
     seWorkLegVoltage = spin("seWorkLegVoltage", 0, 100);
     seInitLegVoltage = spin("seInitLegVoltage", 0, 100);
     voltages->addRow(QStringLiteral("Работающего, %"), seWorkLegVoltage);
@@ -113,7 +118,7 @@ void TFrameUserKnot::SetCatalogue(const refdata::TElDemandList* catalogue, TElDe
 QString TFrameUserKnot::CatalogueName(int code) const {
     if (!catalogue_) return {};
     const int i = catalogue_->IndexOfCode(code);
-    return i < 0 ? QString() : fromWin(catalogue_->Items()[i].Name);
+    return i < 0 ? QString() : fromCp1251(catalogue_->Items()[i].Name);
 }
 
 void TFrameUserKnot::FillFromUser(const editor::TUserKnot& user) {

@@ -6,6 +6,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -79,6 +80,10 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
 
     void startsWithAFreshProject();
+    void actions_data();
+    void actions();
+    void recentProjectsAreRemembered();
+    void changedCablesAreSavedAtShutDown();
     void projectNameOfThePath_data();
     void projectNameOfThePath();
     void savePrompt_data();
@@ -119,6 +124,89 @@ void MainFormTest::startsWithAFreshProject() {
     // Closing removes the engine files.
     QVERIFY(form.close());
     QVERIFY(!QFile::exists(QString::fromStdString(form.MainReg().EnginePath())));
+}
+
+void MainFormTest::actions_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QKeySequence>("key");
+    auto row = [](const char* name, const char* caption, const char* hint, QKeySequence key = {}) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption) << QString::fromUtf8(hint) << key;
+    };
+    row("ActProjectNew", "Новый проект", "Новый проект", QKeySequence(QStringLiteral("Ctrl+N")));
+    row("ActProjectOpen", "Открыть проект", "Открыть проект", QKeySequence(QStringLiteral("Ctrl+O")));
+    row("ActProjectSave", "Сохранить проект", "Сохранить проект", QKeySequence(QStringLiteral("Ctrl+S")));
+    row("ActProjectSaveAs", "Сохранить проект как ...", "Сохранить проект как ...",
+        QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    row("ActProjectExit", "Выйти", "Выйти", QKeySequence(QStringLiteral("Ctrl+Q")));
+    row("ActCalc", "Расчет", "Расчёт", QKeySequence(QStringLiteral("F9")));
+    row("ActGuideCables", "Кабели", "Справочник кабелей");
+    row("ActHelpAbout", "О программе", "О программе");
+    row("ActHelpGuide", "Помощь", "Помощь", QKeySequence(QStringLiteral("F1")));
+    row("MenuCalc", "Расчёт", "Расчёт");
+}
+
+void MainFormTest::actions() {
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, hint);
+    QFETCH(QKeySequence, key);
+    TScriptedForm form;
+    auto* act = form.findChild<QAction*>(name);
+    QVERIFY(act != nullptr);
+    QCOMPARE(act->text().remove(QLatin1Char('&')), caption);
+    QCOMPARE(act->toolTip(), hint);
+    if (!key.isEmpty()) QCOMPARE(act->shortcut(), key);
+    QCOMPARE(form.windowTitle(),
+             QStringLiteral("Quorvex04 - Расчёт сетей 0.4 кВ на потери напряжения и токи короткого замыкания[*]"));
+}
+
+void MainFormTest::recentProjectsAreRemembered() {
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first.q04"));
+    const QString second = dir.filePath(QStringLiteral("second.q04"));
+    QVERIFY(copySample(first) && copySample(second));
+    {
+        TScriptedForm form;
+        QVERIFY(form.LoadProjectFile(first));
+        QVERIFY(form.LoadProjectFile(second));
+        QVERIFY(form.LoadProjectFile(first));
+        QVERIFY(form.close());
+    }
+    TScriptedForm form;
+    QCOMPARE(form.RecentProjects().mid(0, 2), (QStringList{first, second}));
+    // A project that has gone away is reported and leaves the list.
+    QVERIFY(QFile::remove(second));
+    auto* menu = form.findChild<QMenu*>(QStringLiteral("RecentMenu"));
+    QVERIFY(menu != nullptr);
+    menu->actions().at(1)->trigger();
+    QCOMPARE(form.errors.size(), 1);
+    QVERIFY(!form.RecentProjects().contains(second));
+    menu->actions().at(0)->trigger();
+    QCOMPARE(form.ProjectFileName(), first);
+}
+
+void MainFormTest::changedCablesAreSavedAtShutDown() {
+    QString path;
+    {
+        TScriptedForm form;
+        // Written to the user's data directory (the test's own, see CMakeLists.txt).
+        path = QFile::decodeName(QByteArray::fromStdString(q04::refdata::UserCableFilePath()));
+        QFile::remove(path);
+        QVERIFY(form.close());
+        QVERIFY(!QFile::exists(path));  // unchanged: nothing written
+    }
+    {
+        TScriptedForm form;
+        form.Cables().Add({q04::cp1251("АВВГ 4х16"), 0, 0});
+        QVERIFY(form.close());
+    }
+    q04::refdata::TCableList cables;
+    QVERIFY(cables.Load(path.toStdString()));
+    QFile::remove(path);
+    QCOMPARE(cables.Count(), 1);
+    QCOMPARE(q04::ui::fromCp1251(cables.At(0).Mark), QStringLiteral("АВВГ 4х16"));
 }
 
 void MainFormTest::projectNameOfThePath_data() {
@@ -492,8 +580,14 @@ void MainFormTest::undoRedoBackToClean() {
         return true;
     };
     form.EditProjectSettings();
+    form.confirm = false;  // "No" to the question leaves the settings
+    form.CleanProtection();
+    form.CleanProjectSettings();
+    QCOMPARE(form.UndoStack()->count(), 1);
+    form.confirm = true;
     form.CleanProtection();
     QCOMPARE(form.UndoStack()->count(), 2);
+    QCOMPARE(form.RzLabelZach->text(), QStringLiteral("По расчетному току"));
     QVERIFY(form.isWindowModified());
     QCOMPARE(form.ProName->LbName->text(), QStringLiteral("Новое имя"));
 

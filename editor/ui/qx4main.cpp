@@ -169,8 +169,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMainForm::~TMainForm() {
-    // The undo stack, a child, is destroyed after this object and still signals as it clears.
-    if (undo_) undo_->disconnect(this);
+    // The undo stack empties itself when it is destroyed with the window's children, after
+    // this object is gone: nothing of it may reach this window any more.
+    disconnect(undo_, nullptr, this, nullptr);
 }
 
 void TMainForm::CreateActions() {

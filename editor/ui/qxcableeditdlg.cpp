@@ -11,7 +11,7 @@
 
 #include "editor/ui/qxcableitemdlg.h"
 #include "editor/ui/uiutil.h"
-#include "editor/ui/wintext.h"
+#include "editor/ui/cptext.h"
 
 namespace q04::ui {
 
@@ -28,9 +28,9 @@ QVariant TCableTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || role != Qt::DisplayRole || index.row() >= list_.Count()) return {};
     const auto& cable = list_.At(index.row());
     switch (static_cast<Column>(index.column())) {
-        case ColMark: return fromWin(cable.Mark);
-        case ColMaterial: return fromWin(refdata::ConductorNames().at(cable.Material));
-        case ColInsulation: return fromWin(refdata::InsulationNames().at(cable.Insulation));
+        case ColMark: return fromCp1251(cable.Mark);
+        case ColMaterial: return fromCp1251(refdata::ConductorNames().at(cable.Material));
+        case ColInsulation: return fromCp1251(refdata::InsulationNames().at(cable.Insulation));
         case ColumnCount: break;
     }
     return {};

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "editor/ui/wintext.h"
+#include "editor/ui/cptext.h"
 
 namespace q04::ui {
 
@@ -22,10 +22,10 @@ TCableItemDlg::TCableItemDlg(QWidget* parent) : QDialog(parent) {
     EditMark->setMaxLength(74);  // a file line holds at most 78 characters with its numbers
     CmbMaterial = new QComboBox;
     CmbMaterial->setObjectName(QStringLiteral("CmbMaterial"));
-    for (const auto& name : refdata::ConductorNames()) CmbMaterial->addItem(fromWin(name));
+    for (const auto& name : refdata::ConductorNames()) CmbMaterial->addItem(fromCp1251(name));
     CmbInsulation = new QComboBox;
     CmbInsulation->setObjectName(QStringLiteral("CmbInsulation"));
-    for (const auto& name : refdata::InsulationNames()) CmbInsulation->addItem(fromWin(name));
+    for (const auto& name : refdata::InsulationNames()) CmbInsulation->addItem(fromCp1251(name));
     form->addRow(QStringLiteral("&Марка:"), EditMark);
     form->addRow(QStringLiteral("Материал &жил:"), CmbMaterial);
     form->addRow(QStringLiteral("&Изоляция:"), CmbInsulation);
@@ -51,7 +51,7 @@ TCableItemDlg::TCableItemDlg(QWidget* parent) : QDialog(parent) {
 }
 
 void TCableItemDlg::SetCable(const refdata::TCable& cable) {
-    EditMark->setText(fromWin(cable.Mark));
+    EditMark->setText(fromCp1251(cable.Mark));
     CmbMaterial->setCurrentIndex(qBound(0, int(cable.Material), CmbMaterial->count() - 1));
     CmbInsulation->setCurrentIndex(qBound(0, int(cable.Insulation), CmbInsulation->count() - 1));
     checkMark();
@@ -60,14 +60,14 @@ void TCableItemDlg::SetCable(const refdata::TCable& cable) {
 }
 
 void TCableItemDlg::GetCable(refdata::TCable& cable) const {
-    cable.Mark = toWin(EditMark->text()).value_or(std::string());
+    cable.Mark = exactCp1251(EditMark->text()).value_or(std::string());
     cable.Material = static_cast<std::int16_t>(CmbMaterial->currentIndex());
     cable.Insulation = static_cast<std::int16_t>(CmbInsulation->currentIndex());
 }
 
 QString TCableItemDlg::MarkProblem() const {
     const QString text = EditMark->text();
-    const auto bytes = toWin(text);
+    const auto bytes = exactCp1251(text);
     if (!bytes) return QStringLiteral("Марка содержит знаки, которых нет в кодировке Windows-1251.");
     if (bytes->find(';') != std::string::npos)
         return QStringLiteral("Марка не может содержать «;»: этот знак разделяет поля в справочнике.");

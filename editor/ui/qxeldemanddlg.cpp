@@ -20,7 +20,7 @@
 
 #include "editor/ui/twolevelheader.h"
 #include "editor/ui/uiutil.h"
-#include "editor/ui/wintext.h"
+#include "editor/ui/cptext.h"
 
 namespace q04::ui {
 
@@ -145,6 +145,8 @@ TElDenandDlg::TElDenandDlg(const refdata::TElDemandList& catalogue, QWidget* par
 
     Series = new QLineSeries;
     Series->setColor(Qt::red);
+    Series->setPointsVisible(true);
+    Series->setMarkerSize(12);
     Series->setLightMarker(diamondMarker());
     Series->setPointLabelsVisible(true);
     Series->setPointLabelsFormat(QStringLiteral("@yPoint"));
@@ -160,7 +162,7 @@ TElDenandDlg::TElDenandDlg(const refdata::TElDemandList& catalogue, QWidget* par
     for (int i = 0; i < 4; ++i) axisX->append(seasonNames()[i], i + 1);
     auto* axisY = new QValueAxis;
     axisY->setRange(0, 1.2);
-    axisY->setTickCount(7);
+    axisY->setTickCount(4);
     axisY->setLabelFormat(QStringLiteral("%.1f"));
     Chart->addAxis(axisX, Qt::AlignBottom);  // left and bottom only: no right or top axis
     Chart->addAxis(axisY, Qt::AlignLeft);
@@ -169,7 +171,7 @@ TElDenandDlg::TElDenandDlg(const refdata::TElDemandList& catalogue, QWidget* par
     ChartView = new QChartView(Chart);
     ChartView->setObjectName(QStringLiteral("ChartView"));
     ChartView->setRenderHint(QPainter::Antialiasing);
-    ChartView->setMinimumSize(400, 168);
+    ChartView->setMinimumSize(400, 210);
 
     auto* buttons = new QDialogButtonBox(Qt::Vertical);
     BtnOk = buttons->addButton(QStringLiteral("ОК"), QDialogButtonBox::AcceptRole);
@@ -186,7 +188,7 @@ TElDenandDlg::TElDenandDlg(const refdata::TElDemandList& catalogue, QWidget* par
     layout->addWidget(objects, 1);
     layout->addWidget(Grid);
     layout->addLayout(lower, 1);
-    resize(533, 544);
+    resize(533, 590);
 
     connect(CmbGroup, &QComboBox::currentIndexChanged, this, [this] { groupChanged(); });
     connect(ListObjects, &QListWidget::currentRowChanged, this, [this] { objectClicked(); });
@@ -206,7 +208,7 @@ void TElDenandDlg::accept() {
 void TElDenandDlg::showEvent(QShowEvent* event) {
     const QSignalBlocker block(CmbGroup);
     CmbGroup->clear();
-    for (const auto& group : catalogue_.Groups()) CmbGroup->addItem(fromWin(group));
+    for (const auto& group : catalogue_.Groups()) CmbGroup->addItem(fromCp1251(group));
     const auto& items = catalogue_.Items();
     int group = 0;
     if (PresetIndex >= 0 && PresetIndex < int(items.size())) group = items[PresetIndex].Group;
@@ -224,7 +226,7 @@ void TElDenandDlg::groupChanged() {
     int select = 0;
     for (int i = 0; i < int(items.size()); ++i) {
         if (group < 0 || items[i].Group != group) continue;
-        auto* item = new QListWidgetItem(fromWin(items[i].Name), ListObjects);
+        auto* item = new QListWidgetItem(fromCp1251(items[i].Name), ListObjects);
         item->setData(Qt::UserRole, i);
         if (i == PresetIndex) select = ListObjects->count() - 1;
     }

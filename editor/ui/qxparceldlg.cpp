@@ -22,7 +22,7 @@
 
 #include "editor/ui/fruserknot.h"
 #include "editor/ui/qxcableeditdlg.h"
-#include "editor/ui/wintext.h"
+#include "editor/ui/cptext.h"
 #include "refdata/qxwiresdata.h"
 
 namespace q04::ui {
@@ -35,6 +35,7 @@ QSpinBox* numberField(const char* name) {
     box->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     box->setButtonSymbols(QAbstractSpinBox::NoButtons);
     box->setAlignment(Qt::AlignRight);
+    box->setMaximumWidth(110);
     return box;
 }
 
@@ -138,7 +139,7 @@ TFormParcel::TFormParcel(QWidget* parent) : QDialog(parent) {
     CmbMark0->setObjectName(QStringLiteral("CmbMark0"));
     CmbMark0->setEditable(true);
     CmbMark0->setInsertPolicy(QComboBox::NoInsert);
-    for (const auto& mark : refdata::WireMarks()) CmbMark0->addItem(fromWin(mark.Mark));
+    for (const auto& mark : refdata::WireMarks()) CmbMark0->addItem(fromCp1251(mark.Mark));
     CmbMark0->setCurrentIndex(0);
     wireForm->addRow(QStringLiteral("Марка"), CmbMark0);
     auto* cablePage = new QWidget;
@@ -234,11 +235,11 @@ void TFormParcel::FillFromParcel(const editor::TParcel& parcel) {
     PageControlWires->setCurrentIndex(parcel.bCable ? PageCable : PageWire);
     if (parcel.bCable) {
         CmbMark0->setCurrentIndex(0);
-        BeCableMark->setText(fromWin(phase.MarkName));
+        BeCableMark->setText(fromCp1251(phase.MarkName));
     } else {
         CmbMark0->setCurrentIndex(phase.MarkCode >= 1 && phase.MarkCode <= CmbMark0->count() ? phase.MarkCode - 1 : 0);
         // The mark as stored, also when it was typed: confirming the dialog unchanged changes nothing.
-        CmbMark0->setEditText(fromWin(phase.MarkName));
+        CmbMark0->setEditText(fromCp1251(phase.MarkName));
         BeCableMark->clear();
     }
     QComboBox* lists[editor::kSectionWires] = {CbmWProf0, CbmWProf1, CbmWProf2};
@@ -268,12 +269,12 @@ void TFormParcel::ReadIntoParcel(editor::TParcel& parcel) const {
 
     auto& phase = parcel.Wires[editor::PhaseWire];
     if (parcel.bCable) {
-        phase.MarkName = toWin(BeCableMark->text()).value_or(std::string());
+        phase.MarkName = exactCp1251(BeCableMark->text()).value_or(std::string());
         const int code = cables_ ? cables_->Cables().TypeCodeOf(phase.MarkName) : 0;
         phase.MarkCode = code != 0 ? code : refdata::kFirstCableMark;
     } else {
         const QString text = CmbMark0->currentText();
-        phase.MarkName = toWin(text).value_or(std::string());
+        phase.MarkName = exactCp1251(text).value_or(std::string());
         const int listed = CmbMark0->findText(text, Qt::MatchExactly);
         phase.MarkCode = (listed >= 0 ? listed : std::max(0, CmbMark0->currentIndex())) + 1;
     }
@@ -290,7 +291,7 @@ QString TFormParcel::Problem() const {
     if (QString p = frUserKnot1->CodeProblem(); !p.isEmpty()) return QStringLiteral("Первый по шифру: ") + p;
     if (QString p = frUserKnot2->CodeProblem(); !p.isEmpty()) return QStringLiteral("Другой по шифру: ") + p;
     const bool cable = PageControlWires->currentIndex() == PageCable;
-    if (!toWin(cable ? BeCableMark->text() : CmbMark0->currentText()))
+    if (!exactCp1251(cable ? BeCableMark->text() : CmbMark0->currentText()))
         return QStringLiteral("Марка содержит знаки, которых нет в кодировке Windows-1251.");
     return {};
 }
@@ -334,7 +335,7 @@ void TFormParcel::pickCable() {
     cables_->SelectMode = true;
     const bool chosen = cables_->exec() == QDialog::Accepted;
     cables_->SelectMode = false;
-    if (chosen) BeCableMark->setText(fromWin(cables_->GetSelected().Mark));
+    if (chosen) BeCableMark->setText(fromCp1251(cables_->GetSelected().Mark));
 }
 
 }  // namespace q04::ui

@@ -105,6 +105,7 @@ TFormProject::TFormProject(const refdata::TFNameList& zones, QWidget* parent) : 
     seMidTemp = intSpin(this, kIntMin, kIntMax);
     seMaxNumbProfile = intSpin(this, kIntMin, kIntMax);
     auto* general = new QFormLayout;
+    general->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     general->addRow(QStringLiteral("&Тип преобладающей нагрузки"), seTypeLoading);
     general->addRow(QStringLiteral("Среднесуточная &температура воздуха расчётного сезона, °С"), seMidTemp);
     general->addRow(QStringLiteral("Максимальное &желаемое число сечений проводов"), seMaxNumbProfile);
@@ -114,6 +115,7 @@ TFormProject::TFormProject(const refdata::TFNameList& zones, QWidget* parent) : 
     sefNegProfitL = realSpin(this, 0, 100);
     auto* losses = new QGroupBox(QStringLiteral("Допустимые потери напряжения, %"), this);
     auto* lossesForm = new QFormLayout(losses);
+    lossesForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     lossesForm->addRow(QStringLiteral("в &фазных проводах"), sefNegProfitF);
     lossesForm->addRow(QStringLiteral("от &осветительной нагрузки"), sefNegProfitL);
     rbPhase0 = new QRadioButton(QStringLiteral("&Все участки - 3 фазы плюс 0"), this);

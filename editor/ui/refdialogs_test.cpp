@@ -28,7 +28,7 @@
 #include "editor/ui/qxeldemanddlg.h"
 #include "editor/ui/qxparceldlg.h"
 #include "editor/ui/uitestutil.h"
-#include "editor/ui/wintext.h"
+#include "editor/ui/cptext.h"
 
 using namespace q04;
 using namespace q04::ui;

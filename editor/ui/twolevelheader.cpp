@@ -34,8 +34,13 @@ int TTwoLevelHeader::scaled(int threshold) const {
 QString TTwoLevelHeader::CaptionShown(int column) const {
     if (column < 0 || column >= int(captions_.size())) return {};
     const auto& caption = captions_[column];
-    if (caption.ShortText.isEmpty() || sectionSize(column) > scaled(caption.Threshold)) return caption.LongText;
-    return caption.ShortText;
+    if (caption.ShortText.isEmpty()) return caption.LongText;
+    // The long form also needs room for its longest word, whatever font the desktop uses.
+    const int width = sectionSize(column);
+    bool wordsFit = true;
+    for (const QString& word : caption.LongText.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        wordsFit = wordsFit && fontMetrics().horizontalAdvance(word) + 4 <= width;
+    return width > scaled(caption.Threshold) && wordsFit ? caption.LongText : caption.ShortText;
 }
 
 std::pair<int, int> TTwoLevelHeader::groupSpan(int column) const {
@@ -75,7 +80,7 @@ void TTwoLevelHeader::paintSection(QPainter* painter, const QRect& rect, int log
         drawCell(rect, CaptionShown(logicalIndex));
         return;
     }
-    const int top = rect.height() / 2;
+    const int top = std::min(rect.height() / 2, fontMetrics().lineSpacing() + 6);  // one line for the group
     const auto [first, last] = groupSpan(logicalIndex);
     const int left = sectionViewportPosition(first);
     const int right = sectionViewportPosition(last) + sectionSize(last);
