@@ -1,159 +1,55 @@
-// Quorvex04: the desktop program, or the calculation command from the command line. Each run
-// works in its own private work directory.
+// Quorvex04: the desktop program (editor/ui/qx4main.h), or the calculation from the command
+// line (editor/qxcalccli.h). Each run works in its own private work directory.
+//
+// The windows live in a module beside the program (libquorvex04-desktop.so, loaded with
+// dlopen): a calculation from the command line then starts with QtCore alone, which keeps it
+// close to the engine's own time.
+#include <dlfcn.h>
+
 #include <QCoreApplication>
-#include <QFile>
-#include <QSaveFile>
-#include <QStringList>
+#include <QFileInfo>
 
 #include <cstdio>
-#include <optional>
 #include <string>
-#include <vector>
+#include <optional>
+#include <string_view>
 
-#include "common/codepage.h"
-#include "editor/qxcalc.h"
-#include "editor/qxdata.h"
+#include "editor/qxcalccli.h"
 #include "editor/qximport.h"
-#include "editor/ui/qx4main.h"
-#include "refdata/qxreg.h"
 
 namespace {
 
-// Exit statuses.
-constexpr int kDone = 0;             // the engine ran and ended normally
-constexpr int kEngineFailed = 1;     // the engine failed, timed out or left no output; --out failed
-constexpr int kUsage = 2;            // no calculation asked for, or bad arguments
-constexpr int kProjectUnreadable = 3;
-constexpr int kCheckFailed = 4;      // the project failed a check of the calculation command
-constexpr int kNotPrepared = 5;      // work directory, engine files or job file not written
-constexpr int kNoReport = 6;         // the engine ran, but a blocking diagnostic left no report
+// The desktop program: no arguments, or one that is not an option (the project to open); the
+// same rule as q04::ui::IsDesktopCall, which lives with the windows.
+bool isDesktopCall(int argc, char** argv) { return argc <= 1 || (argc == 2 && !std::string_view(argv[1]).starts_with("--")); }
 
-const char* const kUsageText =
-    "Quorvex04: design of 0.38 kV overhead networks.\n"
-    "\n"
-    "Usage: Quorvex04 --calc <project.q04> [--out <file>]\n"
-    "  Calculates the project with netcalc04 and writes the engine's output, as UTF-8,\n"
-    "  to standard output or to <file>.\n"
-    "       Quorvex04 --import <job.txt> --out <project.q04> [--job <n>]\n"
-    "  Imports job n (default 1) of a job file into a new project file.\n"
-    "       Quorvex04 --export-job <project.q04> --out <job.txt>\n"
-    "  Writes the job the calculation would give the engine.\n"
-    "       Quorvex04 --help | --version\n"
-    "\n"
-    "  The last line is a summary of the engine's diagnostics; when node numbers had to be\n"
-    "  renumbered for the engine, a table before it maps them back to lines and nodes.\n"
-    "\n"
-    "       Quorvex04 [<project.q04>]\n"
-    "  Opens the desktop window, with the project when one is given.\n"
-    "\n"
-    "Exit status: 0 the report was produced; 1 the engine failed, or its output could not be\n"
-    "written; 2 usage; 3 project unreadable; 4 the project failed a check; 5 the work\n"
-    "directory, the engine files or the job could not be written; 6 the engine ran but a\n"
-    "blocking diagnostic left no report.\n"
-    "--import: 0 written; 1 the project could not be written; 2 usage; 3 the job file cannot be\n"
-    "read; 4 the job was refused (the reason is printed); 5 the engine's files could not be written.\n"
-    "--export-job: 0 written; 1 the job could not be written; 2 usage; 3 project unreadable;\n"
-    "4 the project failed a check.\n";
-
-struct Arguments {
-    QString project;
-    QString out;  // empty: standard output
-};
-
-void printError(const QString& text) { std::fprintf(stderr, "Quorvex04: %s\n", text.toUtf8().constData()); }
-
-QString fromCp1251(const std::string& text) { return QString::fromStdString(q04::decode(text, q04::CodePage::Cp1251)); }
-
-std::optional<Arguments> parseArguments(const QStringList& args) {
-    Arguments parsed;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if ((arg == "--calc" || arg == "--out") && i + 1 < args.size()) {
-            (arg == "--calc" ? parsed.project : parsed.out) = args[++i];
-            continue;
-        }
-        return std::nullopt;
+// Runs an entry point of the windows' module, found beside the program (build tree) or in the
+// library directory of an installation.
+int runModule(const char* entry, int& argc, char** argv) {
+    const std::string exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().toStdString();
+    const std::string dir = exe.empty() ? std::string(".") : exe.substr(0, exe.rfind('/'));
+    std::string path = dir + "/libquorvex04-desktop.so";
+    if (!QFileInfo::exists(QString::fromStdString(path)))
+        path = dir + "/" Q04_MODULE_RELDIR "/libquorvex04-desktop.so";
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        std::fprintf(stderr, "Quorvex04: cannot load %s: %s\n", path.c_str(), dlerror());
+        return q04::editor::cli::kEngineFailed;
     }
-    if (parsed.project.isEmpty()) return std::nullopt;
-    return parsed;
-}
-
-bool writeOutput(const std::string& utf8, const QString& path) {
-    if (path.isEmpty()) {
-        std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-        return std::fflush(stdout) == 0;
+    using Entry = int (*)(int*, char**);
+    const auto run = reinterpret_cast<Entry>(dlsym(module, entry));
+    if (!run) {
+        std::fprintf(stderr, "Quorvex04: %s has no %s\n", path.c_str(), entry);
+        return q04::editor::cli::kEngineFailed;
     }
-    QSaveFile file(path);
-    const auto size = static_cast<qint64>(utf8.size());
-    if (file.open(QIODevice::WriteOnly) && file.write(utf8.data(), size) == size && file.commit()) return true;
-    printError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    return false;
-}
-
-// What follows the engine's output: the node table when nodes were renumbered, then one line
-// with the diagnostics the engine reported.
-std::string summaryOf(const q04::editor::TCalcResult& result) {
-    std::string text;
-    auto utf8 = [](const std::string& cp1251) { return q04::decode(cp1251, q04::CodePage::Cp1251); };
-    if (result.Nodes.Renumbered) {
-        text += "\nУзлы расчёта: номер в отчёте = линия, узел\n";
-        for (const auto& e : result.Nodes.Entries)
-            text += "  " + std::to_string(e.EngineNode) + " = линия " + std::to_string(e.LineNumb) + ", узел " +
-                    std::to_string(e.UserNode) + "\n";
-    }
-    std::vector<std::string> found;
-    if (result.NetworkBroken) found.push_back(utf8(q04::refdata::NetworkBrokenKey()));
-    for (const int key : result.Diagnostics) found.push_back(utf8(q04::refdata::EngineDiagnosticKeys()[static_cast<size_t>(key)]));
-    text += result.ReportWritten ? "Итог: отчёт получен; диагностика: " : "Итог: отчёт не получен; диагностика: ";
-    if (found.empty()) text += "нет";
-    for (size_t i = 0; i < found.size(); ++i) text += (i ? "; " : "") + found[i];
-    return text + "\n";
-}
-
-int calculate(const Arguments& args) {
-    q04::editor::TQuorv04_Project project;
-    std::string error;
-    if (!project.LoadFromFile(args.project, &error)) {
-        printError(QString::fromStdString(error));
-        return kProjectUnreadable;
-    }
-    // The registry works in a private directory of its own (mode 0700), removed at the end.
-    q04::refdata::TMainReg reg;
-    if (reg.WorkDir().empty()) {
-        printError(QStringLiteral("cannot create a private work directory in the temporary directory"));
-        return kNotPrepared;
-    }
-    QString extractError;
-    const bool extracted = reg.EngineFiles().ExtractAll(&extractError);
-    if (!extracted) printError(extractError);
-
-    const q04::editor::TCalcResult result = q04::editor::RunCalculation(project, q04::editor::CalcSetupOf(reg, extracted));
-    if (!result.Message.empty()) printError(fromCp1251(result.Message));
-    if (!result.Output.empty()) {
-        std::string text = q04::decode(result.Output, q04::CodePage::Cp1251);
-        text += summaryOf(result);
-        if (!writeOutput(text, args.out)) return kEngineFailed;
-    }
-
-    using q04::editor::TCalcOutcome;
-    switch (result.Outcome) {
-        case TCalcOutcome::Finished: return result.ReportWritten ? kDone : kNoReport;
-        case TCalcOutcome::CheckFailed: return kCheckFailed;
-        case TCalcOutcome::EngineNotReady:
-        case TCalcOutcome::JobNotWritten: return kNotPrepared;
-        case TCalcOutcome::EngineNotStarted:
-        case TCalcOutcome::EngineTimedOut:
-        case TCalcOutcome::EngineCrashed:
-        case TCalcOutcome::EngineFailed:
-        case TCalcOutcome::OutputUnreadable: return kEngineFailed;
-    }
-    return kEngineFailed;
+    return run(&argc, argv);  // the module stays loaded until the process ends
 }
 
 // --help, --version, --import and --export-job; nothing when the arguments ask for none of them.
 std::optional<int> otherCommand(const QStringList& args) {
+    using namespace q04::editor::cli;
     if (args.size() == 2 && args[1] == "--help") {
-        std::fputs(kUsageText, stdout);
+        std::fputs(q04::editor::kCliUsage, stdout);
         return kDone;
     }
     if (args.size() == 2 && args[1] == "--version") {
@@ -180,18 +76,20 @@ std::optional<int> otherCommand(const QStringList& args) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QStringList raw;
-    for (int i = 0; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
-    if (q04::ui::IsDesktopCall(raw)) return q04::ui::RunDesktop(argc, argv);
+    if (isDesktopCall(argc, argv)) return runModule("q04_run_desktop", argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--pdf") return runModule("q04_run_cli_painting", argc, argv);
     QCoreApplication app(argc, argv);
     if (const std::optional<int> status = otherCommand(QCoreApplication::arguments())) {
-        if (*status == kUsage) std::fputs(kUsageText, stderr);
+        if (*status == q04::editor::cli::kUsage) std::fputs(q04::editor::kCliUsage, stderr);
         return *status;
     }
-    const std::optional<Arguments> args = parseArguments(QCoreApplication::arguments());
-    if (!args) {
-        std::fputs(kUsageText, stderr);
-        return kUsage;
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    const auto projects = q04::editor::ParseCliArguments(arguments);
+    if (!projects) {
+        std::fputs(q04::editor::kCliUsage, stderr);
+        return q04::editor::cli::kUsage;
     }
-    return calculate(*args);
+    return q04::editor::RunCli(*projects, nullptr);
 }

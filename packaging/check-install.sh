@@ -21,6 +21,7 @@ for size in 16 24 32 48 64 128 256; do
   test -s "$png" || fail "missing icon $size"
   file "$png" 2>/dev/null | grep -q "$size x $size" || { command -v file >/dev/null && fail "icon $size has the wrong size"; }
 done
+find "$p" -path '*/quorvex04/libquorvex04-desktop.so' | grep -q . || fail "missing the windows' module"
 test -x "$p/bin/Quorvex04" && test -x "$p/bin/netcalc04" || fail "programs not executable"
 test "$("$p/bin/Quorvex04" --version)" = "Quorvex04 $version" || fail "installed Quorvex04 --version"
 (cd "$stage" && test "$("$p/bin/netcalc04" --version)" = "netcalc04 $version") || fail "installed netcalc04 --version"

@@ -37,6 +37,7 @@
 #include "editor/ui/frsech.h"
 #include "editor/ui/qxaboutdlg.h"
 #include "editor/ui/frlinesgrid.h"
+#include "editor/ui/qxcalccmd.h"
 #include "editor/ui/qxcableeditdlg.h"
 #include "editor/ui/qxcableitemdlg.h"
 #include "editor/ui/qxeldemanddlg.h"
@@ -622,7 +623,10 @@ void TMainForm::CleanProtection() {
 }
 
 void TMainForm::CalcExecute() {
-    if (const std::optional<std::string> failed = editor::CheckProject(work_)) ReportError(fromCp1251(*failed));
+    // The command lives beside the window from its first use (editor/ui/qxcalccmd.h).
+    auto* command = findChild<TCalcCommand*>(QStringLiteral("CalcCommand"));
+    if (!command) command = new TCalcCommand(this);
+    command->Execute();
 }
 
 void TMainForm::ShowGuide() {

@@ -1,0 +1,410 @@
+#include "editor/qxexport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+#include <map>
+
+#include "common/record.h"
+
+namespace q04::editor {
+namespace {
+
+TResultCell num(const TNum& v, int decimals, bool over = false) {
+    TResultCell c;
+    c.Number = v;
+    c.Decimals = decimals;
+    c.OverLimit = over && IsValue(v);
+    return c;
+}
+TResultCell text(std::string t) {
+    TResultCell c;
+    c.Text = std::move(t);
+    return c;
+}
+TResultCell node(int n, bool added) { return added ? text(UserNodeText(n, true)) : num(double(n), 0); }
+
+// Line, start and end node of a section as the user knows them.
+void sectionKey(std::vector<TResultCell>& row, const TResultSection& s, int k) {
+    row.push_back(num(double(s.LineNumb), 0));
+    row.push_back(node(s.UserStart, s.AddedStart));
+    row.push_back(node(s.UserEnd, s.AddedEnd));
+    for (TResultCell& c : row) c.Section = k;
+}
+const std::vector<TResultColumn> kKeyColumns = {{"Линия", ""}, {"Узел начала", ""}, {"Узел конца", ""}};
+
+std::string diagnosticPlace(const TResults& r, const TResultDiagnostic& d) {
+    std::string out;
+    for (std::size_t i = 0; i < d.Sections.size(); ++i) {
+        const TResultSection& s = r.Sections[static_cast<std::size_t>(d.Sections[i])];
+        if (!out.empty()) out += "; ";
+        out += "линия " + std::to_string(s.LineNumb) + ", участок " + UserNodeText(s.UserStart, s.AddedStart) + "-" +
+               UserNodeText(s.UserEnd, s.AddedEnd);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string TResultCell::Display() const {
+    if (!Number) return Text;
+    if (std::isnan(*Number)) return "***";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", std::max(Decimals, 0), *Number);
+    return buffer;
+}
+
+std::vector<TResultTable> ResultTables(const TResults& r, const TResultLimits& limits) {
+    std::vector<TResultTable> tables;
+    {
+        TResultTable t{"Сводка", {{"Показатель", ""}, {"Значение", ""}, {"Единица", ""}}, {}};
+        auto add = [&](std::string name, TResultCell value, std::string unit) {
+            t.Rows.push_back({text(std::move(name)), std::move(value), text(std::move(unit))});
+        };
+        const TResultSubstation& s = r.Substation;
+        add("ТП №", num(double(s.Number), 0), "");
+        add("Число трансформаторов", num(double(s.Transformers), 0), "");
+        add("Мощность трансформатора", num(double(s.PowerKva), 0), "кВА");
+        add("ГОСТ", text(s.Standard), "");
+        for (int m = 0; m < kPeriods; ++m)
+            add(std::string("Нагрузка ТП, ") + kPeriodNames[m], num(s.Loads[static_cast<std::size_t>(m)], 0), "кВА");
+        add("Iк1 на шинах ТП", num(s.Ik1, 3), "кА");
+        add("Iк2 на шинах ТП", num(s.Ik2, 3), "кА");
+        add("Iк3 на шинах ТП", num(s.Ik3, 3), "кА");
+        add("Общая длина ВЛ", num(r.TotalKm, 3), "км");
+        add("Линий", num(double(r.LineCount), 0), "");
+        add("Участков", num(double(r.Sections.size()), 0), "");
+        tables.push_back(std::move(t));
+    }
+    {
+        TResultTable t{"Расход проводов", {{"Провод", ""}, {"Расход", "км"}}, {}};
+        for (const TWireUse& w : r.WireUse) t.Rows.push_back({text(w.Wire), num(w.Km, 3)});
+        tables.push_back(std::move(t));
+    }
+    {
+        TResultTable t{"Провода и аппараты", kKeyColumns, {}};
+        for (const auto& c : std::vector<TResultColumn>{{"Длина", "м"}, {"Фаз", ""}, {"Фазный провод", ""}, {"Нулевой провод", ""},
+                                                        {"Провод освещения", ""}, {"Аппарат защиты", ""}, {"Iн расцепителя", "А"},
+                                                        {"Фаз сущ.", ""}, {"Фазный сущ.", ""}, {"Нулевой сущ.", ""}, {"Освещения сущ.", ""}})
+            t.Columns.push_back(c);
+        for (std::size_t k = 0; k < r.Sections.size(); ++k) {
+            const TResultSection& s = r.Sections[k];
+            std::vector<TResultCell> row;
+            sectionKey(row, s, static_cast<int>(k));
+            row.push_back(num(double(s.Length), 0));
+            row.push_back(s.PhaseCount ? num(double(s.PhaseCount), 0) : text(""));
+            for (const std::string* w : {&s.PhaseWire, &s.NeutralWire, &s.LampWire, &s.Device}) row.push_back(text(*w));
+            row.push_back(num(s.DeviceCurrent, s.DeviceCurrentFractional ? 1 : 0));
+            row.push_back(s.ExPhaseCount ? num(double(s.ExPhaseCount), 0) : text(""));
+            for (const std::string* w : {&s.ExPhaseWire, &s.ExNeutralWire, &s.ExLampWire}) row.push_back(text(*w));
+            for (TResultCell& c : row) c.Section = static_cast<int>(k);
+            t.Rows.push_back(std::move(row));
+        }
+        tables.push_back(std::move(t));
+    }
+    {
+        TResultTable t{"Результаты", kKeyColumns, {}};
+        for (const auto& c : std::vector<TResultColumn>{{"Нагрузка день", "кВА"}, {"Нагрузка вечер", "кВА"}, {"Потеря день", "%"},
+                                                        {"Потеря вечер", "%"}, {"Iр", "А"}, {"Iу", "А"}, {"I0", "А"},
+                                                        {"Iк1", "кА"}, {"Iк2", "кА"}, {"Iк3", "кА"}, {"Uдв. пуск", "%"},
+                                                        {"Uдв. работа", "%"}, {"Узел пуска", ""}})
+            t.Columns.push_back(c);
+        for (std::size_t k = 0; k < r.Sections.size(); ++k) {
+            const TResultSection& s = r.Sections[k];
+            const bool loss = LossAboveAllowed(s, limits), fault = FaultNotCleared(r, static_cast<int>(k)),
+                       motor = MotorBelowAllowed(s, limits);
+            auto over = [&](const TNum& v) { return IsValue(v) && limits.AllowedLoss > 0 && *v > limits.AllowedLoss + 1e-9; };
+            std::vector<TResultCell> row;
+            sectionKey(row, s, static_cast<int>(k));
+            row.push_back(num(s.DayLoad, 1));
+            row.push_back(num(s.EveningLoad, 1));
+            row.push_back(num(s.DayLoss, 2, loss && over(s.DayLoss)));
+            row.push_back(num(s.EveningLoss, 2, loss && over(s.EveningLoss)));
+            row.push_back(num(s.Ip, 1));
+            row.push_back(num(s.Iu, 1));
+            row.push_back(num(s.I0, 1));
+            row.push_back(num(s.Ik1, 3, fault));
+            row.push_back(num(s.Ik2, 3));
+            row.push_back(num(s.Ik3, 3));
+            row.push_back(num(s.MotorStartU, 1, motor));
+            row.push_back(num(s.MotorRunU, 1, motor));
+            const int startNode = s.MotorStartNode;
+            std::string startText;
+            if (startNode) {
+                startText = std::to_string(startNode);
+                for (const TResultSection& o : r.Sections)
+                    if (o.EndNode == startNode) startText = UserNodeText(o.UserEnd, o.AddedEnd);
+            }
+            row.push_back(startNode && !r.Renumbered ? num(double(startNode), 0) : text(startText));
+            for (TResultCell& c : row) c.Section = static_cast<int>(k);
+            t.Rows.push_back(std::move(row));
+        }
+        tables.push_back(std::move(t));
+    }
+    if (std::ranges::any_of(r.Sections, [](const TResultSection& s) { return s.HasPeriods; })) {
+        TResultTable t{"Нагрузки по периодам", kKeyColumns, {}};
+        for (int p = 0; p <= kPeriods; ++p) {
+            const std::string name = p < kPeriods ? kPeriodNames[p] : "освещение";
+            t.Columns.push_back({"S " + name, "кВА"});
+            t.Columns.push_back({"cosφ " + name, ""});
+        }
+        for (std::size_t k = 0; k < r.Sections.size(); ++k) {
+            const TResultSection& s = r.Sections[k];
+            std::vector<TResultCell> row;
+            sectionKey(row, s, static_cast<int>(k));
+            for (int p = 0; p <= kPeriods; ++p) {
+                row.push_back(num(s.S[static_cast<std::size_t>(p)], 1));
+                row.push_back(num(s.Cos[static_cast<std::size_t>(p)], 2));
+            }
+            for (TResultCell& c : row) c.Section = static_cast<int>(k);
+            t.Rows.push_back(std::move(row));
+        }
+        tables.push_back(std::move(t));
+    }
+    if (std::ranges::any_of(r.Sections, [](const TResultSection& s) { return s.HasNodeLosses; })) {
+        TResultTable t{"Потери в узлах", {{"Линия", ""}, {"Узел", ""}}, {}};
+        for (int p = 0; p <= kPeriods; ++p)
+            t.Columns.push_back({std::string("Потеря ") + (p < kPeriods ? kPeriodNames[p] : "освещение"), "%"});
+        for (std::size_t k = 0; k < r.Sections.size(); ++k) {
+            const TResultSection& s = r.Sections[k];
+            std::vector<TResultCell> row{num(double(s.LineNumb), 0), node(s.UserEnd, s.AddedEnd)};
+            for (int p = 0; p <= kPeriods; ++p) {
+                const TNum& v = s.NodeLoss[static_cast<std::size_t>(p)];
+                const bool over = p < kPeriods && IsValue(v) && limits.AllowedLoss > 0 && *v > limits.AllowedLoss + 1e-9;
+                row.push_back(num(v, 2, over));
+            }
+            for (TResultCell& c : row) c.Section = static_cast<int>(k);
+            t.Rows.push_back(std::move(row));
+        }
+        tables.push_back(std::move(t));
+    }
+    if (r.Protection.Present) {
+        TResultTable t{"Защита линий", {{"Линия", ""}, {"Аппарат", ""}, {"Iн", "А"}, {"Iр", "А"}, {"Iпр", "А"},
+                                        {"Iмакс", "А"}, {"Iэр", "А"}, {"Iуст", "А"}, {"Кэто", ""}, {"Lмакс", "м"}, {"Дефекты", ""}},
+                       {}};
+        for (const TProtLine& p : r.Protection.Lines) {
+            const int lineIndex = p.Line - 1;
+            const bool known = lineIndex >= 0 && lineIndex < static_cast<int>(r.LineNumbs.size());
+            std::vector<TResultCell> row{num(double(known ? r.LineNumbs[static_cast<std::size_t>(lineIndex)] : p.Line), 0),
+                                         text(p.Device),
+                                         num(p.In, 1),
+                                         num(p.I1, 1, (p.Defects & 8) != 0),
+                                         num(p.Ibr, 0, (p.Defects & 16) != 0),
+                                         num(p.Imax, 0),
+                                         num(p.Iem, 1),
+                                         num(p.I2, 1, (p.Defects & 32) != 0),
+                                         num(p.CutoffRatio, 3),
+                                         num(double(p.Reach), 0, (p.Defects & 64) != 0),
+                                         text((p.Defects & 128) ? "не защищает участок" : "")};
+            t.Rows.push_back(std::move(row));
+        }
+        tables.push_back(std::move(t));
+    }
+    {
+        TResultTable t{"Диагностика", {{"Код", ""}, {"Сообщение", ""}, {"Где", ""}, {"Отчёт", ""}}, {}};
+        for (const TResultDiagnostic& d : r.Diagnostics) {
+            std::vector<TResultCell> row{num(double(d.Code), 0), text(d.Text), text(diagnosticPlace(r, d)),
+                                         text(d.Blocking ? "не выдан" : "выдан")};
+            if (!d.Sections.empty())
+                for (TResultCell& c : row) c.Section = d.Sections.front();
+            t.Rows.push_back(std::move(row));
+        }
+        tables.push_back(std::move(t));
+    }
+    return tables;
+}
+
+namespace {
+
+QJsonValue json(const TNum& v) {
+    if (!v) return QJsonValue::Null;
+    if (std::isnan(*v)) return QStringLiteral("overflow");
+    return *v;
+}
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+QByteArray ResultsJson(const TResults& r, const TResultLimits& limits, const std::string& project) {
+    QJsonObject root;
+    root["project"] = q(project);
+    root["objectName"] = QJsonArray{q(r.ObjectName1).trimmed(), q(r.ObjectName2).trimmed()};
+    root["reportWritten"] = r.ReportWritten;
+    root["renumbered"] = r.Renumbered;
+    root["allowedLossPercent"] = limits.AllowedLoss;
+    QJsonObject sub;
+    sub["number"] = r.Substation.Number;
+    sub["transformers"] = r.Substation.Transformers;
+    sub["powerKva"] = r.Substation.PowerKva;
+    sub["standard"] = q(r.Substation.Standard);
+    QJsonArray loads;
+    for (const TNum& v : r.Substation.Loads) loads.append(json(v));
+    sub["loadsKva"] = loads;
+    sub["ik1kA"] = json(r.Substation.Ik1);
+    sub["ik2kA"] = json(r.Substation.Ik2);
+    sub["ik3kA"] = json(r.Substation.Ik3);
+    root["substation"] = sub;
+    root["totalKm"] = json(r.TotalKm);
+    QJsonArray use;
+    for (const TWireUse& w : r.WireUse) use.append(QJsonObject{{"wire", q(w.Wire)}, {"km", json(w.Km)}});
+    root["wireUse"] = use;
+    QJsonArray lines;
+    for (int n : r.LineNumbs) lines.append(n);
+    root["lines"] = lines;
+    QJsonArray sections;
+    for (std::size_t k = 0; k < r.Sections.size(); ++k) {
+        const TResultSection& s = r.Sections[k];
+        QJsonObject o;
+        o["line"] = s.LineNumb;
+        o["start"] = s.UserStart;
+        o["end"] = s.UserEnd;
+        if (s.AddedStart) o["startAdded"] = true;
+        if (s.AddedEnd) o["endAdded"] = true;
+        o["engineStart"] = s.StartNode;
+        o["engineEnd"] = s.EndNode;
+        o["parent"] = s.Parent;
+        o["lengthM"] = s.Length;
+        o["distanceM"] = s.Distance;
+        o["phases"] = s.PhaseCount;
+        o["phaseWire"] = q(s.PhaseWire);
+        o["neutralWire"] = q(s.NeutralWire);
+        o["lampWire"] = q(s.LampWire);
+        o["device"] = q(s.Device);
+        o["deviceCurrentA"] = json(s.DeviceCurrent);
+        o["existingPhases"] = s.ExPhaseCount;
+        o["existingPhaseWire"] = q(s.ExPhaseWire);
+        o["existingNeutralWire"] = q(s.ExNeutralWire);
+        o["existingLampWire"] = q(s.ExLampWire);
+        o["loaded"] = s.Loaded;
+        if (s.Loaded) {
+            o["dayLoadKva"] = json(s.DayLoad);
+            o["eveningLoadKva"] = json(s.EveningLoad);
+            o["dayLossPercent"] = json(s.DayLoss);
+            o["eveningLossPercent"] = json(s.EveningLoss);
+            o["ipA"] = json(s.Ip);
+            o["iuA"] = json(s.Iu);
+            o["i0A"] = json(s.I0);
+            o["ik1kA"] = json(s.Ik1);
+            o["ik2kA"] = json(s.Ik2);
+            o["ik3kA"] = json(s.Ik3);
+            o["motorStartPercent"] = json(s.MotorStartU);
+            o["motorRunPercent"] = json(s.MotorRunU);
+            o["motorStartNode"] = s.MotorStartNode;
+        }
+        if (s.HasPeriods) {
+            QJsonArray sv, cv;
+            for (int p = 0; p <= kPeriods; ++p) {
+                sv.append(json(s.S[static_cast<std::size_t>(p)]));
+                cv.append(json(s.Cos[static_cast<std::size_t>(p)]));
+            }
+            o["periodKva"] = sv;
+            o["periodCos"] = cv;
+        }
+        if (s.HasNodeLosses) {
+            QJsonArray lv;
+            for (const TNum& v : s.NodeLoss) lv.append(json(v));
+            o["nodeLossPercent"] = lv;
+        }
+        o["lossAboveAllowed"] = LossAboveAllowed(s, limits);
+        o["faultNotCleared"] = FaultNotCleared(r, static_cast<int>(k));
+        o["motorBelowAllowed"] = MotorBelowAllowed(s, limits);
+        sections.append(o);
+    }
+    root["sections"] = sections;
+    QJsonArray prot;
+    for (const TProtLine& p : r.Protection.Lines)
+        prot.append(QJsonObject{{"line", p.Line}, {"device", q(p.Device)}, {"inA", json(p.In)}, {"i1A", json(p.I1)},
+                                {"ibrA", json(p.Ibr)}, {"imaxA", json(p.Imax)}, {"iemA", json(p.Iem)}, {"i2A", json(p.I2)},
+                                {"cutoffRatio", json(p.CutoffRatio)}, {"reachM", p.Reach}, {"defects", p.Defects}});
+    root["lineProtection"] = prot;
+    QJsonArray diags;
+    for (const TResultDiagnostic& d : r.Diagnostics) {
+        QJsonArray secs;
+        for (int k : d.Sections) secs.append(k);
+        diags.append(QJsonObject{{"code", d.Code}, {"text", q(d.Text)}, {"blocking", d.Blocking}, {"sections", secs}});
+    }
+    root["diagnostics"] = diags;
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+bool WriteXlsx(const std::vector<TResultTable>& tables, const std::string& path, std::string* error) {
+    // The workbook is written beside the target and renamed over it only when complete.
+    const QString target = QFile::decodeName(path.c_str());
+    QTemporaryFile temp(QFileInfo(target).absoluteDir().filePath(QStringLiteral(".q04-XXXXXX.xlsx")));
+    if (!temp.open()) {
+        *error = "не удаётся создать файл в каталоге " + QFileInfo(target).absolutePath().toStdString() + ": " +
+                 temp.errorString().toStdString();
+        return false;
+    }
+    const std::string tempPath = QFile::encodeName(temp.fileName()).toStdString();
+    temp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    temp.close();
+    lxw_workbook* book = workbook_new(tempPath.c_str());
+    if (!book) {
+        *error = "не удаётся создать книгу " + path;
+        return false;
+    }
+    lxw_format* header = workbook_add_format(book);
+    format_set_bold(header);
+    format_set_text_wrap(header);
+    format_set_bg_color(header, 0xDDE6F0);
+    std::map<std::pair<int, bool>, lxw_format*> formats;
+    auto numberFormat = [&](int decimals, bool over) {
+        lxw_format*& f = formats[{decimals, over}];
+        if (!f) {
+            f = workbook_add_format(book);
+            format_set_num_format(f, decimals > 0 ? ("0." + std::string(static_cast<std::size_t>(decimals), '0')).c_str() : "0");
+            if (over) {
+                format_set_font_color(f, 0xC00000);
+                format_set_bold(f);
+            }
+        }
+        return f;
+    };
+    for (const TResultTable& t : tables) {
+        lxw_worksheet* sheet = workbook_add_worksheet(book, t.Name.c_str());
+        if (!sheet) continue;
+        for (std::size_t c = 0; c < t.Columns.size(); ++c) {
+            const std::string title = t.Columns[c].Unit.empty() ? t.Columns[c].Title : t.Columns[c].Title + ", " + t.Columns[c].Unit;
+            worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), title.c_str(), header);
+            const double width = c == 1 && (t.Name == "Диагностика" || t.Name == "Сводка") ? 60 : 14;
+            worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
+        }
+        worksheet_freeze_panes(sheet, 1, 0);
+        for (std::size_t r = 0; r < t.Rows.size(); ++r) {
+            const auto row = static_cast<lxw_row_t>(r + 1);
+            for (std::size_t c = 0; c < t.Rows[r].size(); ++c) {
+                const TResultCell& cell = t.Rows[r][c];
+                const auto col = static_cast<lxw_col_t>(c);
+                if (IsValue(cell.Number))
+                    worksheet_write_number(sheet, row, col, *cell.Number, numberFormat(cell.Decimals, cell.OverLimit));
+                else if (cell.Number)  // did not fit its field in the report
+                    worksheet_write_string(sheet, row, col, "***", nullptr);
+                else if (!cell.Text.empty())
+                    worksheet_write_string(sheet, row, col, cell.Text.c_str(), nullptr);
+            }
+        }
+    }
+    const lxw_error closed = workbook_close(book);
+    if (closed != LXW_NO_ERROR) {
+        QFile::remove(temp.fileName());
+        *error = "не удаётся записать " + path + ": " + lxw_strerror(closed);
+        return false;
+    }
+    if (std::rename(tempPath.c_str(), path.c_str()) != 0) {
+        QFile::remove(temp.fileName());
+        *error = "не удаётся записать " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace q04::editor

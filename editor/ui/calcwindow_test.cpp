@@ -1,0 +1,137 @@
+// F9 in the main window on the offscreen platform: the checks, the wait window, Cancel, the
+// results window and a diagnostic that selects its section in the lines grid.
+#include <QAction>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <csignal>
+
+#include "common/codepage.h"
+#include "editor/results_testing.h"
+#include "editor/ui/frlinesgrid.h"
+#include "editor/ui/qx4main.h"
+#include "editor/ui/qxcalccmd.h"
+#include "editor/ui/qxresultswnd.h"
+#include "editor/ui/qxwaitdlg.h"
+#include "refdata/qxreg.h"
+
+using q04::editor::TQuorv04_Project;
+using q04::ui::TCalcCommand;
+using q04::ui::TFormResults;
+using q04::ui::TMainForm;
+
+namespace {
+
+class TScriptedForm : public TMainForm {
+public:
+    QStringList errors;
+    void ReportError(const QString& text) override { errors << text; }
+    void Replace(const TQuorv04_Project& project) {
+        ChangeDocument(QStringLiteral("Проект"), [&](TQuorv04_Project& p) { p = project; });
+    }
+    TCalcCommand* Command() { return findChild<TCalcCommand*>(QStringLiteral("CalcCommand")); }
+};
+
+bool waitFor(const std::function<bool()>& done, int ms = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QTest::qWait(20);
+    return done();
+}
+
+}  // namespace
+
+class CalcWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void failingCheckShowsItsMessageAndWritesNoJob();
+    void f9OpensTheResultsAndADiagnosticSelectsItsSection();
+    void cancelEndsTheEngineAndShowsNothing();
+};
+
+void CalcWindowTest::failingCheckShowsItsMessageAndWritesNoJob() {
+    TScriptedForm form;
+    const QString job = QFile::decodeName(form.MainReg().JobPath().c_str());
+    QFile::remove(job);
+    form.ActCalc->trigger();
+    QCOMPARE(form.errors, QStringList{QStringLiteral("Не введены линии.")});
+    QVERIFY(!QFile::exists(job));
+    QVERIFY(!form.Command()->WaitWindow()->isVisible());
+}
+
+void CalcWindowTest::f9OpensTheResultsAndADiagnosticSelectsItsSection() {
+    TScriptedForm form;
+    form.show();
+    form.Replace(q04::editor::testing::twoLineProject());
+    form.ActCalc->trigger();
+    TCalcCommand* command = form.Command();
+    QVERIFY(command);
+    QVERIFY(command->WaitWindow()->isVisible());
+    QVERIFY(!form.ActCalc->isEnabled());  // no second calculation while one runs
+    QVERIFY(waitFor([&] { return !command->ResultWindows().empty(); }));
+    QVERIFY(!command->WaitWindow()->isVisible());
+    QVERIFY(form.ActCalc->isEnabled());
+    QVERIFY2(form.errors.isEmpty(), qPrintable(form.errors.join('\n')));
+    TFormResults* results = command->ResultWindows().front();
+    QCOMPARE(results->Tabs()->count(), 6);
+    QVERIFY(!results->Outdated());
+
+    // The diagnostic about the section that ends at node 3 of line 1 (the engine split it).
+    QListWidget* list = results->DiagnosticsList();
+    int item = -1;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->data(Qt::UserRole + 1).toInt() >= 0) item = i;
+    QVERIFY(item >= 0);
+    form.LinesGrid->SelectLine(1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(item)).center());
+    const int k = list->item(item)->data(Qt::UserRole + 1).toInt();
+    const auto& s = results->Results().Sections[static_cast<std::size_t>(k)];
+    QCOMPARE(form.LinesGrid->ShownLine(), s.LineIndex);
+    const auto& parcels = form.Work().Lines[static_cast<std::size_t>(s.LineIndex)].Parcels;
+    int parcel = -1;
+    for (int i = 0; i < static_cast<int>(parcels.size()); ++i)
+        if (parcels[static_cast<std::size_t>(i)].End == s.UserEnd) parcel = i;
+    QVERIFY(parcel >= 0);
+    QCOMPARE(form.LinesGrid->CurrentRow(), parcel);  // one consumer group per section here
+
+    // The project changes: the window says it belongs to the project as it was.
+    TQuorv04_Project changed = form.Work();
+    changed.NegProfitF = 6.0f;
+    form.Replace(changed);
+    QVERIFY(results->Outdated());
+    QVERIFY(results->windowTitle().contains(QStringLiteral("изменён")));
+}
+
+void CalcWindowTest::cancelEndsTheEngineAndShowsNothing() {
+    TScriptedForm form;
+    form.show();
+    form.Replace(q04::editor::testing::twoLineProject());
+    // The engine in the work directory replaced by one that never ends.
+    const QString engine = QFile::decodeName(form.MainReg().EnginePath().c_str());
+    QFile::remove(engine);
+    QFile f(engine);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nexec sleep 60\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    form.ActCalc->trigger();
+    TCalcCommand* command = form.Command();
+    QVERIFY(command->Running());
+    QTest::qWait(200);
+    const qint64 pid = command->Job().EnginePid();
+    QVERIFY(pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0);
+    QTest::mouseClick(command->WaitWindow()->CancelButton(), Qt::LeftButton);
+    QVERIFY(!command->Running());
+    QVERIFY(!command->WaitWindow()->isVisible());
+    QVERIFY(form.ActCalc->isEnabled());
+    QTest::qWait(200);
+    QVERIFY(::kill(static_cast<pid_t>(pid), 0) != 0);
+    QVERIFY(command->ResultWindows().empty());
+    QVERIFY(form.errors.isEmpty());
+}
+
+QTEST_MAIN(CalcWindowTest)
+#include "calcwindow_test.moc"

@@ -1,0 +1,215 @@
+#include "editor/ui/qxresultspdf.h"
+
+#include <QChart>
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+#include <memory>
+
+#include "editor/qxexport.h"
+#include "editor/ui/qxresultsplots.h"
+
+namespace q04::ui {
+namespace {
+
+constexpr int kDpi = 150;
+constexpr int kMargin = 60;  // in page pixels, inside the writer's own margins
+
+class PdfPages {
+public:
+    PdfPages(QPdfWriter& writer, QPainter& painter) : writer_(writer), painter_(painter) {}
+    QRect area() const { return painter_.viewport().adjusted(kMargin, kMargin, -kMargin, -kMargin); }
+    void newPage(QPageLayout::Orientation orientation) {
+        writer_.setPageOrientation(orientation);
+        if (!first_) writer_.newPage();
+        first_ = false;
+        painter_.setViewport(QRect(QPoint(0, 0), writer_.pageLayout().paintRectPixels(kDpi).size()));
+        painter_.setWindow(painter_.viewport());
+        y_ = area().top();
+    }
+    int y_ = 0;
+
+private:
+    QPdfWriter& writer_;
+    QPainter& painter_;
+    bool first_ = true;
+};
+
+// One table, continued on further pages as needed; returns the y below it.
+void drawTable(PdfPages& pages, QPainter& p, const editor::TResultTable& t, QPageLayout::Orientation orientation) {
+    QFont font("DejaVu Sans");
+    font.setPixelSize(t.Columns.size() > 14 ? 11 : 14);
+    QFont head = font;
+    head.setBold(true);
+    QFont caption = font;
+    caption.setPixelSize(22);
+    caption.setBold(true);
+    const int rowH = font.pixelSize() + 10;
+    auto width = [&](const QRect& a) { return a.width() / std::max<int>(1, static_cast<int>(t.Columns.size())); };
+    // The column of long texts takes the room the narrow ones leave.
+    const int wideColumn = t.Name == "Диагностика" ? 1 : t.Name == "Сводка" ? 0 : -1;
+    auto header = [&](const QRect& a, bool continued) {
+        p.setFont(caption);
+        p.drawText(QRect(a.left(), pages.y_, a.width(), 34), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromStdString(t.Name) + (continued ? QStringLiteral(" (продолжение)") : QString()));
+        pages.y_ += 40;
+        p.setFont(head);
+        const int w = width(a);
+        const int h = 2 * rowH + 6;
+        for (std::size_t c = 0; c < t.Columns.size(); ++c) {
+            QRect cell(a.left() + static_cast<int>(c) * w, pages.y_, w, h);
+            if (wideColumn >= 0) {
+                const int narrow = a.width() / 7;
+                const int wide = a.width() - narrow * (static_cast<int>(t.Columns.size()) - 1);
+                const int ci = static_cast<int>(c);
+                cell = QRect(a.left() + narrow * ci + (ci > wideColumn ? wide - narrow : 0), pages.y_,
+                             ci == wideColumn ? wide : narrow, h);
+            }
+            p.fillRect(cell, QColor(0xdd, 0xe6, 0xf0));
+            p.drawRect(cell);
+            QString title = QString::fromStdString(t.Columns[c].Title);
+            if (!t.Columns[c].Unit.empty()) title += ", " + QString::fromStdString(t.Columns[c].Unit);
+            p.drawText(cell.adjusted(3, 2, -3, -2), Qt::AlignCenter | Qt::TextWordWrap, title);
+        }
+        pages.y_ += h;
+        p.setFont(font);
+    };
+    QRect a = pages.area();
+    if (pages.y_ + 40 + 3 * rowH > a.bottom()) {
+        pages.newPage(orientation);
+        a = pages.area();
+    }
+    header(a, false);
+    for (const auto& row : t.Rows) {
+        if (pages.y_ + rowH > a.bottom()) {
+            pages.newPage(orientation);
+            a = pages.area();
+            header(a, true);
+        }
+        const int w = width(a);
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            int left = a.left() + static_cast<int>(c) * w, cw = w;
+            if (wideColumn >= 0) {
+                const int narrow = a.width() / 7;
+                const int wide = a.width() - narrow * (static_cast<int>(t.Columns.size()) - 1);
+                const int ci = static_cast<int>(c);
+                left = a.left() + narrow * ci + (ci > wideColumn ? wide - narrow : 0);
+                cw = ci == wideColumn ? wide : narrow;
+            }
+            const QRect cell(left, pages.y_, cw, rowH);
+            p.setPen(QColor(0xb0, 0xb0, 0xb0));
+            p.drawRect(cell);
+            const editor::TResultCell& v = row[c];
+            p.setPen(v.OverLimit ? QColor(0xc0, 0, 0) : QColor(Qt::black));
+            QFont f = font;
+            f.setBold(v.OverLimit);
+            p.setFont(f);
+            p.drawText(cell.adjusted(4, 0, -4, 0),
+                       (v.Number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                       QString::fromStdString(v.Display()));
+        }
+        p.setPen(Qt::black);
+        p.setFont(font);
+        pages.y_ += rowH;
+    }
+    pages.y_ += 30;
+}
+
+void drawChart(QPainter& p, QChart* chart, const QRect& target) {
+    QGraphicsScene scene;
+    scene.addItem(chart);  // the scene owns and deletes it
+    // Laid out at screen size and scaled onto the page, so that its texts stay readable.
+    const QSizeF size(900, 900.0 * target.height() / std::max(1, target.width()));
+    chart->setGeometry(QRectF(QPointF(0, 0), size));
+    chart->setBackgroundRoundness(0);
+    scene.render(&p, target, QRectF(QPointF(0, 0), size));
+}
+
+}  // namespace
+
+bool WriteResultsPdf(const editor::TResults& r, const editor::TResultLimits& limits, const std::string& title,
+                     const std::string& path, std::string* error) {
+    const QString target = QFile::decodeName(path.c_str());
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = "не удаётся записать " + path + ": " + file.errorString().toStdString();
+        return false;
+    }
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(kDpi);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+        writer.setTitle(QString::fromStdString(title));
+        writer.setCreator(QStringLiteral("Quorvex04"));
+        QPainter p;
+        if (!p.begin(&writer)) {
+            *error = "не удаётся начать PDF " + path;
+            return false;
+        }
+        PdfPages pages(writer, p);
+        pages.newPage(QPageLayout::Portrait);
+        const std::vector<editor::TResultTable> tables = editor::ResultTables(r, limits);
+        // Page 1: title, summary, wire consumption, diagnostics.
+        QFont big("DejaVu Sans");
+        big.setPixelSize(30);
+        big.setBold(true);
+        p.setFont(big);
+        const QRect a = pages.area();
+        p.drawText(QRect(a.left(), a.top(), a.width(), 44), Qt::AlignLeft,
+                   QStringLiteral("Результаты расчёта: %1").arg(QString::fromStdString(title)));
+        QFont normal("DejaVu Sans");
+        normal.setPixelSize(16);
+        p.setFont(normal);
+        p.drawText(QRect(a.left(), a.top() + 50, a.width(), 50), Qt::AlignLeft | Qt::TextWordWrap,
+                   QString::fromStdString(r.ObjectName1).trimmed() + "\n" + QString::fromStdString(r.ObjectName2).trimmed());
+        pages.y_ = a.top() + 110;
+        for (const editor::TResultTable& t : tables)
+            if (t.Name == "Сводка" || t.Name == "Расход проводов" || t.Name == "Диагностика")
+                drawTable(pages, p, t, QPageLayout::Portrait);
+        // The section tables, landscape.
+        for (const editor::TResultTable& t : tables) {
+            if (t.Name == "Сводка" || t.Name == "Расход проводов" || t.Name == "Диагностика") continue;
+            pages.newPage(QPageLayout::Landscape);
+            drawTable(pages, p, t, QPageLayout::Landscape);
+        }
+        // Two plots a page: the voltage profile, then the short-circuit currents of every line.
+        for (int kind = 0; kind < 2; ++kind) {
+            for (int line = 0; line < r.LineCount; ++line) {
+                if (line % 2 == 0) pages.newPage(QPageLayout::Portrait);
+                const QRect area = pages.area();
+                const int h = area.height() / 2 - 10;
+                const QRect target(area.left(), area.top() + (line % 2) * (h + 20), area.width(), h);
+                drawChart(p, kind == 0 ? VoltageProfileChart(r, limits, line) : ShortCircuitChart(r, line), target);
+            }
+        }
+        // The network diagram on one landscape page.
+        if (!r.Sections.empty()) {
+            pages.newPage(QPageLayout::Landscape);
+            QGraphicsScene scene;
+            BuildDiagram(&scene, r, limits);
+            const QRect area = pages.area();
+            QFont caption("DejaVu Sans");
+            caption.setPixelSize(22);
+            caption.setBold(true);
+            p.setFont(caption);
+            p.drawText(QRect(area.left(), area.top(), area.width(), 34), Qt::AlignLeft, QStringLiteral("Схема сети"));
+            const QRectF source = scene.itemsBoundingRect().adjusted(-10, -10, 10, 10);
+            scene.render(&p, QRectF(area.adjusted(0, 40, 0, 0)), source, Qt::KeepAspectRatio);
+        }
+        p.end();
+    }
+    if (!file.commit()) {
+        *error = "не удаётся записать " + path + ": " + file.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace q04::ui

@@ -1,0 +1,16 @@
+// The results in one A4 PDF: the summary with the diagnostics, the tables, the voltage profile
+// and short-circuit plots of every line, and the network diagram.
+#pragma once
+
+#include <string>
+
+#include "editor/qxresults.h"
+
+namespace q04::ui {
+
+// Needs a QApplication (the plots are painted with Qt Charts). False with a message (UTF-8)
+// when the file cannot be written.
+bool WriteResultsPdf(const editor::TResults& results, const editor::TResultLimits& limits, const std::string& title,
+                     const std::string& path, std::string* error);
+
+}  // namespace q04::ui

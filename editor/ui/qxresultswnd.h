@@ -1,0 +1,69 @@
+// TFormResults: the results of one calculation in a window of their own (non-modal), with the
+// tabs Summary, Sections, Voltage profile, Short circuit, Network diagram and Report, and the
+// export to Excel and PDF.
+#pragma once
+
+#include <QDateTime>
+#include <QWidget>
+
+#include "editor/qxresults.h"
+
+class QTabWidget;
+class QListWidget;
+class QGraphicsView;
+class QGraphicsScene;
+class QPlainTextEdit;
+class QLineEdit;
+class QComboBox;
+class QChartView;
+
+namespace q04::ui {
+
+class TFormResults : public QWidget {
+    Q_OBJECT
+public:
+    TFormResults(editor::TResults results, editor::TResultLimits limits, const QString& projectName,
+                 const QDateTime& calculated, QWidget* parent = nullptr);
+
+    const editor::TResults& Results() const { return results_; }
+    // The project has changed since the calculation: the title says so.
+    void MarkOutdated();
+    bool Outdated() const { return outdated_; }
+
+    QTabWidget* Tabs() const { return tabs_; }
+    QListWidget* DiagnosticsList() const { return diagnostics_; }
+    QGraphicsView* Diagram() const { return diagram_; }
+
+    // Exports; false after showing the error. An empty path asks with a save dialog.
+    bool ExportExcel(QString path = {});
+    bool ExportPdf(QString path = {});
+
+signals:
+    // A diagnostic or a section was clicked: the line (0-based, in the project's order) and
+    // the section's nodes as the user entered them.
+    void sectionActivated(int lineIndex, int userStart, int userEnd);
+
+private:
+    QWidget* summaryTab();
+    QWidget* sectionsTab();
+    QWidget* chartTab(bool voltage);
+    QWidget* diagramTab();
+    QWidget* reportTab();
+    void updateTitle();
+    void activateSection(int section);
+    void find(bool backwards);
+
+    editor::TResults results_;
+    editor::TResultLimits limits_;
+    QString project_;
+    QDateTime calculated_;
+    bool outdated_ = false;
+    QTabWidget* tabs_ = nullptr;
+    QListWidget* diagnostics_ = nullptr;
+    QGraphicsView* diagram_ = nullptr;
+    QGraphicsScene* scene_ = nullptr;
+    QPlainTextEdit* report_ = nullptr;
+    QLineEdit* findText_ = nullptr;
+};
+
+}  // namespace q04::ui
