@@ -32,7 +32,7 @@
 #include "editor/qxresults.h"
 #include "editor/results_testing.h"
 #include "editor/ui/qxresultswnd.h"
-#include "engine/generated_job.h"
+#include "testing/generated_job.h"
 #include "refdata/qxreg.h"
 
 namespace {

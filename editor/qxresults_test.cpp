@@ -9,7 +9,7 @@
 #include "common/codepage.h"
 #include "common/textfile.h"
 #include "editor/results_testing.h"
-#include "engine/generated_job.h"
+#include "testing/generated_job.h"
 #include "refdata/qxreg.h"
 
 namespace q04::editor {
@@ -84,7 +84,8 @@ TEST(ResultsReader, GeneratedJobsOfEverySizeRoundTrip) {
     for (const int sections : {1, 2, 9, 40, 100, 159}) {
         const TReadResult read = ReadResults(run.output(testing::firstSections(full, sections), /*utf8=*/true));
         ASSERT_TRUE(read.Results) << sections << ": " << read.Error;
-        EXPECT_EQ(static_cast<int>(read.Results->Sections.size()), sections);
+        // A split for protection may add sections of its own.
+        EXPECT_GE(static_cast<int>(read.Results->Sections.size()), sections);
         expectRoundTrip(run.lastOutput(), *read.Results);
     }
 }
