@@ -12,6 +12,7 @@
 #include <charconv>
 
 #include "common/codepage.h"
+#include "editor/qxjobcheck.h"
 #include "refdata/qxreg.h"
 #include "refdata/qxwiresdata.h"
 
@@ -239,7 +240,7 @@ std::optional<std::string> CheckProject(const TQuorv04_Project& p) {
         return cp1251(
             "Допустимые потери напряжения в фазных проводах должны быть не меньше,\n"
             "чем от осветительной нагрузки.");
-    return std::nullopt;
+    return CheckJobLimits(p);
 }
 
 std::pair<std::string, std::string> JobNameLines(const std::string& name) {
@@ -317,15 +318,90 @@ TCalcSetup CalcSetupOf(const refdata::TMainReg& reg, bool engineFilesOnDisk) {
     return setup;
 }
 
-void FindDiagnostics(TCalcResult& result) {
-    // The first header line of the report (HAP.DAT) is written only with the report.
-    result.ReportWritten = result.Output.find(cp1251("СЕЗОННЫЕ НАГРУЗКИ,КВА")) != std::string::npos;
-    result.NetworkBroken = result.Output.find(refdata::NetworkBrokenKey()) != std::string::npos;
-    result.Diagnostics.clear();
-    const auto& keys = refdata::EngineDiagnosticKeys();
-    for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
-        if (result.Output.find(keys[i]) != std::string::npos) result.Diagnostics.push_back(i);
+namespace {
+
+std::string trimRight(std::string_view text) {
+    const size_t end = text.find_last_not_of(' ');
+    return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+}
+
+std::string trimmed(std::string_view text) {
+    const size_t begin = text.find_first_not_of(' ');
+    return begin == std::string_view::npos ? std::string() : trimRight(text.substr(begin));
+}
+
+// The output as lines (LF or CR LF), trailing blanks removed.
+std::vector<std::string> outputLines(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(trimRight(line));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
     }
+    return lines;
+}
+
+// Texts of the records in which the engine refuses a value or drops the job or the run.
+bool isStopRecord(const std::string& line) {
+    for (const char* key : {"ОШИБКА", "СНЯТО ПО", "ЗАДАЧА СНЯТА", "НЕПОЛНЫЙ", "НЕТ ФАЙЛА"})
+        if (line.find(cp1251(key)) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+void FindDiagnostics(TCalcResult& result) {
+    result.ReportWritten = false;
+    result.NetworkBroken = false;
+    result.Diagnostics.clear();
+    result.EngineStops.clear();
+    const std::vector<std::string> lines = outputLines(result.Output);
+    // The echo of the name: the two lines (each padded to 78 characters by the engine), then
+    // both again after a blank, then an empty record.
+    const std::string name1 = trimRight(result.NameLines.first), name2 = trimRight(result.NameLines.second);
+    const std::vector<std::string> echo = {name1, name2, trimRight(" " + result.NameLines.first),
+                                           trimRight(" " + result.NameLines.second), ""};
+    size_t begin = lines.size();
+    for (size_t i = 0; i + echo.size() <= lines.size(); ++i) {
+        if (std::equal(echo.begin(), echo.end(), lines.begin() + static_cast<std::ptrdiff_t>(i))) {
+            begin = i + echo.size();
+            break;
+        }
+    }
+    if (begin == lines.size()) {
+        // The engine stopped before the job: whatever it wrote holds no text of the project.
+        for (const std::string& line : lines)
+            if (isStopRecord(line)) result.EngineStops.push_back(trimmed(line));
+        return;
+    }
+    // The report starts with the name again ("1" + line 1, a blank + line 2), then its headers
+    // (HAP.DAT, whose first line is written only with the report).
+    const std::string reportName1 = trimRight("1" + result.NameLines.first);
+    const std::string reportName2 = trimRight(" " + result.NameLines.second);
+    size_t end = lines.size();
+    for (size_t i = begin; i + 1 < lines.size(); ++i) {
+        if (lines[i] == reportName1 && lines[i + 1] == reportName2) {
+            end = i;
+            break;
+        }
+    }
+    const std::string header = cp1251("СЕЗОННЫЕ НАГРУЗКИ,КВА");
+    for (size_t i = end + 2; i < lines.size() && !result.ReportWritten; ++i)
+        result.ReportWritten = lines[i].find(header) != std::string::npos;
+    const auto& keys = refdata::EngineDiagnosticKeys();
+    std::vector<bool> seen(keys.size(), false);
+    for (size_t i = begin; i < end; ++i) {
+        const std::string& line = lines[i];
+        if (line.find(refdata::NetworkBrokenKey()) != std::string::npos) result.NetworkBroken = true;
+        for (size_t k = 0; k < keys.size(); ++k)
+            if (line.find(keys[k]) != std::string::npos) seen[k] = true;
+        if (isStopRecord(line)) result.EngineStops.push_back(trimmed(line));
+    }
+    for (size_t k = 0; k < keys.size(); ++k)
+        if (seen[k]) result.Diagnostics.push_back(static_cast<int>(k));
 }
 
 TCalcResult RunCalculation(const TQuorv04_Project& project, const TCalcSetup& setup) {
@@ -358,6 +434,7 @@ TCalcResult RunCalculation(const TQuorv04_Project& project, const TCalcSetup& se
 
     std::optional<std::string> output = readFile(setup.OutputPath);
     if (output) result.Output = std::move(*output);
+    result.NameLines = JobNameLines(project.Name);
     FindDiagnostics(result);
     if (result.ExitCode != 0) {
         failWith(result, TCalcOutcome::EngineFailed,

@@ -22,6 +22,7 @@ constexpr int kIntWidth = 10;   // an integer value is read from at most 10 char
 constexpr int kRealWidth = 10;  // so is a real
 constexpr size_t kLineUsed = 80;
 constexpr size_t kNameWidth = 78;
+constexpr size_t kEchoRecordLength = 132;  // the longest record of the table-2 echo
 
 // Why a table line was rejected.
 struct LineError {
@@ -321,7 +322,7 @@ void JobReader::echoTable2() {
     values.push_back(j.allowedLossPhase);
     values.push_back(j.allowedLossLighting);
     std::optional<std::string> record;
-    if (layout) record = layout->apply(values);
+    if (layout) record = layout->apply(values, nullptr, kEchoRecordLength);
     if (!record) {
         s_.sayList("НЕДИАГНОСТИРУЕМАЯ ОШИБКА ПРИ ОБРАЩЕНИИ К FORMAT.DAT");
         s_.stop(ExitCode::Template);
