@@ -13,6 +13,8 @@
 #include "common/codepage.h"
 #include "editor/qxcalc.h"
 #include "editor/qxdata.h"
+#include "editor/qxoutput.h"
+#include "editor/qxsignals.h"
 #include "refdata/qxreg.h"
 
 namespace {
@@ -66,16 +68,14 @@ std::optional<Arguments> parseArguments(const QStringList& args) {
     return parsed;
 }
 
-bool writeOutput(const std::string& utf8, const QString& path) {
-    if (path.isEmpty()) {
-        std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-        return std::fflush(stdout) == 0;
-    }
-    QSaveFile file(path);
-    const auto size = static_cast<qint64>(utf8.size());
-    if (file.open(QIODevice::WriteOnly) && file.write(utf8.data(), size) == size && file.commit()) return true;
-    printError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    return false;
+// To `path` (never over the project; a device or FIFO in place), or standard output; when the
+// file cannot be written the text goes to standard output all the same.
+bool writeOutput(const std::string& utf8, const QString& path, const QString& project) {
+    QString error;
+    if (!path.isEmpty() && q04::editor::WriteOutputFile(utf8, path, project, &error)) return true;
+    if (!path.isEmpty()) printError(error);
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    return std::fflush(stdout) == 0 && path.isEmpty();
 }
 
 // What follows the engine's output: the node table when nodes were renumbered, then one line
@@ -92,6 +92,7 @@ std::string summaryOf(const q04::editor::TCalcResult& result) {
     std::vector<std::string> found;
     if (result.NetworkBroken) found.push_back(utf8(q04::refdata::NetworkBrokenKey()));
     for (const int key : result.Diagnostics) found.push_back(utf8(q04::refdata::EngineDiagnosticKeys()[static_cast<size_t>(key)]));
+    for (const std::string& stop : result.EngineStops) found.push_back(utf8(stop));
     text += result.ReportWritten ? "Итог: отчёт получен; диагностика: " : "Итог: отчёт не получен; диагностика: ";
     if (found.empty()) text += "нет";
     for (size_t i = 0; i < found.size(); ++i) text += (i ? "; " : "") + found[i];
@@ -120,7 +121,7 @@ int calculate(const Arguments& args) {
     if (!result.Output.empty()) {
         std::string text = q04::decode(result.Output, q04::CodePage::Cp1251);
         text += summaryOf(result);
-        if (!writeOutput(text, args.out)) return kEngineFailed;
+        if (!writeOutput(text, args.out, args.project)) return kEngineFailed;
     }
 
     using q04::editor::TCalcOutcome;
@@ -133,7 +134,8 @@ int calculate(const Arguments& args) {
         case TCalcOutcome::EngineTimedOut:
         case TCalcOutcome::EngineCrashed:
         case TCalcOutcome::EngineFailed:
-        case TCalcOutcome::OutputUnreadable: return kEngineFailed;
+        case TCalcOutcome::OutputUnreadable:
+        case TCalcOutcome::Interrupted: return kEngineFailed;
     }
     return kEngineFailed;
 }
@@ -141,11 +143,12 @@ int calculate(const Arguments& args) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    q04::editor::InstallTerminationHandlers();
     QCoreApplication app(argc, argv);
     const std::optional<Arguments> args = parseArguments(QCoreApplication::arguments());
     if (!args) {
         std::fputs(kUsageText, stderr);
         return kUsage;
     }
-    return calculate(*args);
+    return q04::editor::FinishTermination(calculate(*args));
 }

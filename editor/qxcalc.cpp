@@ -7,12 +7,18 @@
 #include <QProcess>
 #include <QSaveFile>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 #include <algorithm>
 #include <map>
 #include <charconv>
 
 #include "common/codepage.h"
 #include "editor/qxjobcheck.h"
+#include "editor/qxoutput.h"
+#include "editor/qxsignals.h"
 #include "refdata/qxreg.h"
 #include "refdata/qxwiresdata.h"
 
@@ -170,10 +176,12 @@ bool writeJob(const std::string& text, const std::string& jobPath, std::string* 
     // QSaveFile writes through a symbolic link to its target; a link at the job's place is
     // removed instead, so the job lands in the work directory and nowhere else.
     if (QFileInfo(path).isSymLink()) QFile::remove(path);
-    QSaveFile file(path);
-    const auto size = static_cast<qint64>(text.size());
-    if (file.open(QIODevice::WriteOnly) && file.write(text.data(), size) == size && file.commit()) return true;
-    *message = cp1251("Не открывается файл ") + nativePath(jobPath);
+    QString reason;
+    bool opened = false;
+    if (SaveBytes(text, path, &reason, &opened)) return true;
+    *message = opened ? toMessage(QString::fromUtf8("Не записывается файл %1: %2")
+                                      .arg(QDir::toNativeSeparators(path), reason))
+                      : cp1251("Не открывается файл ") + nativePath(jobPath);
     return false;
 }
 
@@ -190,6 +198,16 @@ void failWith(TCalcResult& result, TCalcOutcome outcome, const QString& message)
     result.Message = toMessage(message);
 }
 
+// What the engine wrote on its console (why it could not write its output, say), after the
+// message of a failed run.
+void appendConsole(TCalcResult& result) {
+    constexpr qsizetype kMostShown = 4000;
+    QString console = QString::fromLocal8Bit(result.EngineConsole).trimmed();
+    if (console.isEmpty()) return;
+    if (console.size() > kMostShown) console = QStringLiteral("...") + console.right(kMostShown);
+    result.Message += toMessage(QStringLiteral("\n") + console);
+}
+
 // Runs the engine and waits for it; fills Outcome (for a failure), ExitCode and EngineConsole.
 bool runEngine(const TCalcSetup& setup, TCalcResult& result) {
     QProcess engine;
@@ -197,6 +215,8 @@ bool runEngine(const TCalcSetup& setup, TCalcResult& result) {
     engine.setWorkingDirectory(fromPath(setup.WorkDir));
     engine.setStandardInputFile(QProcess::nullDevice());  // corrections never wait for a console
     engine.setProcessChannelMode(QProcess::MergedChannels);
+    // Should this program die without a chance to end the engine, the engine ends with it.
+    engine.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     engine.start(QIODevice::ReadOnly);
     if (!engine.waitForStarted()) {
         failWith(result, TCalcOutcome::EngineNotStarted,
@@ -206,6 +226,12 @@ bool runEngine(const TCalcSetup& setup, TCalcResult& result) {
     }
     const QDeadlineTimer deadline(setup.Timeout);
     while (engine.state() != QProcess::NotRunning) {
+        if (setup.Cancelled && setup.Cancelled()) {
+            engine.kill();
+            engine.waitForFinished(kKillWaitMs);
+            failWith(result, TCalcOutcome::Interrupted, QString::fromUtf8("Расчёт прерван: программа завершается"));
+            return false;
+        }
         if (deadline.hasExpired()) {
             engine.kill();
             engine.waitForFinished(kKillWaitMs);
@@ -315,6 +341,7 @@ TCalcSetup CalcSetupOf(const refdata::TMainReg& reg, bool engineFilesOnDisk) {
     setup.OutputPath = reg.OutputPath();
     setup.EnginePath = reg.EnginePath();
     setup.EngineFilesOnDisk = engineFilesOnDisk;
+    setup.Cancelled = [] { return TerminationRequested() != 0; };
     return setup;
 }
 
@@ -430,7 +457,10 @@ TCalcResult RunCalculation(const TQuorv04_Project& project, const TCalcSetup& se
     }
     // An output left by an earlier run must never be taken for this run's.
     QFile::remove(fromPath(setup.OutputPath));
-    if (!runEngine(setup, result)) return result;
+    if (!runEngine(setup, result)) {
+        appendConsole(result);
+        return result;
+    }
 
     std::optional<std::string> output = readFile(setup.OutputPath);
     if (output) result.Output = std::move(*output);
@@ -444,6 +474,12 @@ TCalcResult RunCalculation(const TQuorv04_Project& project, const TCalcSetup& se
         result.Message = cp1251("Не читается файл ") + nativePath(setup.OutputPath);
     } else {
         result.Outcome = TCalcOutcome::Finished;
+    }
+    if (result.Outcome != TCalcOutcome::Finished) {
+        appendConsole(result);
+    } else if (!result.ReportWritten) {
+        // The records that stopped the job say why there is no report.
+        for (const std::string& stop : result.EngineStops) result.Message += (result.Message.empty() ? "" : "\n") + stop;
     }
     return result;
 }

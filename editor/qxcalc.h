@@ -78,6 +78,9 @@ struct TCalcSetup {
     std::chrono::milliseconds Timeout{std::chrono::minutes(2)};
     // Called about every 100 ms while the engine runs, e.g. to keep a wait window painted.
     std::function<void()> WhileWaiting;
+    // Asked as often: true ends the engine at once and the run as Interrupted (a termination
+    // signal to the program; CalcSetupOf asks TerminationRequested).
+    std::function<bool()> Cancelled;
 };
 
 // The setup of the registry's work directory.
@@ -93,13 +96,16 @@ enum class TCalcOutcome {
     EngineCrashed,     // the engine ended abnormally
     EngineFailed,      // the engine ended with a non-zero status (its message is in Output)
     OutputUnreadable,  // the engine ended normally but left no readable output
+    Interrupted,       // the program was asked to end (Cancelled); the engine was ended
 };
 
 // What the window presents after the command.
 struct TCalcResult {
     TCalcOutcome Outcome = TCalcOutcome::CheckFailed;
-    // Why the command stopped, Windows-1251: the check's text, "Не открывается файл " + path,
-    // or what happened to the engine; empty when Finished.
+    // Why the command stopped, Windows-1251: the check's text, "Не открывается файл " + path
+    // (or "Не записывается файл " + path + the reason), or what happened to the engine followed
+    // by what the engine wrote on its console; when Finished without a report, the engine's
+    // records that stopped the job; otherwise empty.
     std::string Message;
     int ExitCode = -1;   // the engine's exit status when it ended by itself
     std::string Output;  // the text of OutputPath, Windows-1251, whenever the engine ended by itself

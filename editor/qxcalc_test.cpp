@@ -7,6 +7,11 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
+#include <signal.h>
 #include <ostream>
 
 #include "common/codepage.h"
@@ -495,6 +500,43 @@ TEST_F(CalcRun, ProjectsThatPassTheChecksAreNeverRefusedByTheEngine) {
         ++calculated;
     }
     EXPECT_GT(calculated, 5);
+}
+
+// Asked to end (a termination signal), the command ends the engine at once.
+TEST_F(CalcRun, AnInterruptedRunEndsTheEngine) {
+    TCalcSetup setup = fakeEngine("echo $$ > engine.pid; exec sleep 30");
+    int asked = 0;
+    setup.Cancelled = [&asked] { return ++asked > 3; };
+    QElapsedTimer clock;
+    clock.start();
+    const TCalcResult result = RunCalculation(village(), setup);
+    EXPECT_EQ(result.Outcome, TCalcOutcome::Interrupted);
+    EXPECT_LT(clock.elapsed(), 5000);
+    QFile pidFile(QFile::decodeName(workFile("engine.pid").c_str()));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const int pid = pidFile.readAll().trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(::kill(pid, 0), 0) << "the engine still runs";
+}
+
+// What the engine says on its console, and why a file could not be written, reach the message.
+TEST_F(CalcRun, FailuresShowTheEnginesConsoleAndTheReason) {
+    const TCalcResult failed =
+        RunCalculation(village(), fakeEngine("echo 'netcalc04: cannot write /x/outputg.DAT' >&2; exit 9"));
+    EXPECT_EQ(failed.Outcome, TCalcOutcome::EngineFailed);
+    EXPECT_NE(failed.Message.find("netcalc04: cannot write /x/outputg.DAT"), std::string::npos) << failed.Message;
+
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 100;  // the job is longer: its writing fails part-way, as on a full disk
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const TCalcResult unwritten = RunCalculation(village(), fakeEngine("touch started"));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(unwritten.Outcome, TCalcOutcome::JobNotWritten);
+    EXPECT_EQ(utf8(unwritten.Message), "Не записывается файл " + reg_.JobPath() + ": " + std::strerror(EFBIG));
 }
 
 TEST_F(CalcRun, AJobFileThatCannotBeCreatedStopsTheCommand) {
