@@ -51,7 +51,10 @@ void NC0430(EngineState& s) {
     if (set(2)) s.sayList("НЕКОРРЕКТНОСТЬ В СУЩЕСТВУЮЩИХ ПРОВОДАХ");
     if (set(3)) {
         // Rounded to the nearest integer, halves up.
-        const auto load = static_cast<std::int64_t>(std::floor(static_cast<double>(net.sectionMaxLoad(1)) + 0.5));
+        // A load beyond any transformer is shown as the field's overflow (stars), never converted
+        // out of range.
+        const double kva = std::floor(static_cast<double>(net.sectionMaxLoad(1)) + 0.5);
+        const auto load = std::fabs(kva) < 1e15 ? static_cast<std::int64_t>(kva) : std::int64_t{1} << 60;
         s.out.write(Record().text(T(" ПО РАСЧЕТНОЙ НАГРУЗКЕ")).i(load, 5).text(T(" КВА НЕ М/Б ВЫБРАН НИ ОДИН ТР-Р")));
     }
     if (set(4))

@@ -178,6 +178,11 @@ TEST(JobReader, EachBadValueIsReportedWithItsNumber) {
          " ОШИБКА В ГРАФЕ 13 СТРОКИ   1 ТАБЛИЦЫ 4"},
         {"t4 existing wire without size", kT1, kT2, kT3, "1,2,50,0,0,0.0,0,0,0,0,0,0,0,0,3,1,0,0,0,0,0,",
          " ОШИБКА В ГРАФЕ 16 СТРОКИ   1 ТАБЛИЦЫ 4"},
+        // No consumer takes 10 MW or more: 1e30 kW is an error of the value, not a calculation.
+        {"t4 load beyond any consumer", kT1, kT2, kT3, "1,2,50,347,1,1e30,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,",
+         " ОШИБКА В ГРАФЕ  6 СТРОКИ   1 ТАБЛИЦЫ 4"},
+        {"t4 specific load beyond any consumer", kT1, kT2, kT3, kT4a + "\n0,0,0,347,1,+10000.1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,",
+         " ОШИБКА В ГРАФЕ  6 СТРОКИ   2 ТАБЛИЦЫ 4"},
         {"t4 phase count without wire", kT1, kT2, kT3, "1,2,50,0,0,0.0,0,0,0,0,0,0,0,0,3,0,0,0,0,0,0,",
          " ОШИБКА В ГРАФЕ 15 СТРОКИ   1 ТАБЛИЦЫ 4"},
     };
