@@ -370,6 +370,26 @@ TEST_F(CalcRun, TheEngineCalculatesTheVillage) {
     EXPECT_EQ(job.readAll().toStdString(), JobText(project));
 }
 
+// The records with which the engine refuses a value or drops the job are named, and only those
+// written after the echo of the name.
+TEST(CalcOutput, StopsOfTheEngineAreFoundAfterTheEcho) {
+    TCalcResult result;
+    result.NameLines = {cp1251("СНЯТО ПО ИЗБЫТКУ ДАННЫХ"), ""};
+    const std::string name = result.NameLines.first + std::string(78 - result.NameLines.first.size(), ' ');
+    const std::string blank(78, ' ');
+    result.Output = cp1251(" untitled1.txt\r\n") + name + "\r\n" + blank + "\r\n " + name + "\r\n " + blank +
+                    "\r\n\r\n" + cp1251(" ТАБЛИЦА 4\r\n ЗАДАНИЕ  1 СНЯТО ПО ИЗБЫТКУ ДАННЫХ\r\n");
+    FindDiagnostics(result);
+    ASSERT_EQ(result.EngineStops.size(), 1u);
+    EXPECT_EQ(utf8(result.EngineStops[0]), "ЗАДАНИЕ  1 СНЯТО ПО ИЗБЫТКУ ДАННЫХ");
+    EXPECT_FALSE(result.ReportWritten);
+    // Without the echo (the engine stopped before the job) only the engine's own records count.
+    result.Output = cp1251(" НЕТ ФАЙЛА SPRAV1.DAT\r\n");
+    FindDiagnostics(result);
+    ASSERT_EQ(result.EngineStops.size(), 1u);
+    EXPECT_FALSE(result.ReportWritten);
+}
+
 TEST_F(CalcRun, DiagnosticsAndReportAreFoundOnlyWhereTheEngineWritesThem) {
     QString error;
     ASSERT_TRUE(reg_.EngineFiles().ExtractAll(&error)) << error.toStdString();
