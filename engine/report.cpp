@@ -22,8 +22,14 @@ constexpr size_t kHeaderLineUsed = 128;
 
 std::string trimmed(const Record& r) { return std::string(trimRight(r.str())); }
 
-// Rounded to the nearest integer, halves up.
-std::int64_t roundHalfUp(Real v) { return static_cast<std::int64_t>(std::floor(static_cast<double>(v) + 0.5)); }
+// Rounded to the nearest integer, halves up. A value no field can show (from damaged consumer
+// records) becomes one too wide for every field, so it prints as the field's overflow.
+std::int64_t roundHalfUp(Real v) {
+    const double rounded = std::floor(static_cast<double>(v) + 0.5);
+    constexpr std::int64_t kTooWide = std::int64_t{1} << 60;
+    if (!(std::fabs(rounded) < 1e18)) return rounded < 0 ? -kTooWide : kTooWide;
+    return static_cast<std::int64_t>(rounded);
+}
 
 Real maxOf(const WorkRecord& r, std::initializer_list<int> words) {
     Real m = r.real(*words.begin());
