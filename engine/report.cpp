@@ -95,7 +95,7 @@ void Report::block2() {
             const int code = s_.prot.protRow(dev.row, 1);
             r.blanks(1).padded(code >= 1 && code <= kMaxDevices ? s_.dir1.deviceName(code) : "", 16);
             const Real inom = s_.dir1.releaseInom(dev.release);
-            if (inom == std::trunc(inom)) r.i(static_cast<std::int64_t>(inom), 4).blanks(2);
+            if (inom == std::trunc(inom) && std::fabs(inom) < 1e9f) r.i(static_cast<std::int64_t>(inom), 4).blanks(2);
             else r.f(inom, 6, 1);
             r.blanks(1);
         } else {
