@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "common/codepage.h"
-#include "engine/generated_job.h"
+#include "testing/generated_job.h"
 
 namespace fs = std::filesystem;
 

@@ -3,26 +3,25 @@
 
 #include <algorithm>
 
-#include "engine/split.h"
+#include "engine/constants.h"
+#include "engine/merge.h"
 #include "engine/tree.h"
 
 namespace q04::engine {
 
 namespace {
 
-constexpr std::int16_t kNoWire = 32767;
-constexpr int kInsertedBit = 4;
 
 bool defectFlagged(const RunState& run) {
-    return run.jobError(8) || run.jobError(9) || run.jobError(17) || run.jobError(18);
+    return run.jobError(JobError::PhaseLoss) || run.jobError(JobError::MotorVoltage) || run.jobError(JobError::DeviceCoverage) || run.jobError(JobError::LightingLoss);
 }
 
 // The cross-section excluded last comes back, locked into the design.
 void restoreLastExcluded(EngineState& s) {
-    const int r = s.run.jobFlag(2);
+    const int r = s.run.jobFlag(JobFlag::ExcludedSection);
     if (r < 1 || r > kMaxSizes) return;
-    s.job.sectionCost(r, 1) = static_cast<std::int16_t>(-s.run.jobFlag(3));
-    s.job.sectionCost(r, 2) = static_cast<std::int16_t>(-s.run.jobFlag(4));
+    s.job.sectionCost(r, 1) = static_cast<std::int16_t>(-s.run.jobFlag(JobFlag::ExcludedFixedCost));
+    s.job.sectionCost(r, 2) = static_cast<std::int16_t>(-s.run.jobFlag(JobFlag::ExcludedWireCost));
 }
 
 void exclude(EngineState& s, int i) {
@@ -34,7 +33,7 @@ void exclude(EngineState& s, int i) {
 bool chooseAndExclude(EngineState& s) {
     const Network& net = s.net;
     const Design& d = s.design;
-    const int n = s.dir1.dirConst(6);
+    const int n = s.dir1.dirConst(DirConst::Sizes);
     bool raised = false;
     for (int c = 1; c <= kMaxLines; ++c) raised = raised || d.lineNeutralRaised(c) != 0;
     int maxPhase = 0, maxNeutral = 0;
@@ -59,9 +58,9 @@ bool chooseAndExclude(EngineState& s) {
         if (chosen != 0 && d.allowedCost(chosen, 1) == kNoWire) chosen = 0;
     }
     if (chosen == 0) return false;
-    s.run.jobFlag(2) = static_cast<std::int16_t>(chosen);
-    s.run.jobFlag(3) = d.allowedCost(chosen, 1);
-    s.run.jobFlag(4) = d.allowedCost(chosen, 2);
+    s.run.jobFlag(JobFlag::ExcludedSection) = static_cast<std::int16_t>(chosen);
+    s.run.jobFlag(JobFlag::ExcludedFixedCost) = d.allowedCost(chosen, 1);
+    s.run.jobFlag(JobFlag::ExcludedWireCost) = d.allowedCost(chosen, 2);
     exclude(s, chosen);
     return true;
 }
@@ -70,7 +69,7 @@ bool chooseAndExclude(EngineState& s) {
 void prepareNextPass(EngineState& s) {
     Network& net = s.net;
     for (int k = 1; k <= net.sectionCount; ++k) {
-        net.attr(k, Attr::ProtBits) = static_cast<std::int8_t>(net.attr(k, Attr::ProtBits) & kInsertedBit);
+        net.attr(k, Attr::ProtBits) = static_cast<std::int8_t>(net.attr(k, Attr::ProtBits) & protbit::kInserted);
         for (int j = static_cast<int>(Attr::ExistingPhases); j <= kAttrColumns; ++j) net.attrs(k, j) = 0;
     }
     for (int p = 1; p <= net.sectionCount; ++p) {
@@ -80,9 +79,9 @@ void prepareNextPass(EngineState& s) {
         if (!isLineHead(net, p)) r.setInteger(word::kDevice, 0);
         for (const int w : {31, 32, 38, 39, 40, 41}) r.setInteger(w, 0);
     }
-    for (int i = 8; i <= 18; ++i) s.run.jobError(i) = 0;
-    ++s.run.jobFlag(1);
-    s.run.jobFlag(7) = 1;
+    for (int i = static_cast<int>(JobError::PhaseLoss); i <= kJobErrors; ++i) s.run.jobError.at(i) = 0;
+    ++s.run.jobFlag(JobFlag::RepeatedPasses);
+    s.run.jobFlag(JobFlag::AnotherPass) = 1;
     mergeInsertedSections(s);
 }
 
@@ -109,8 +108,8 @@ void NC0429(EngineState& s) {
     RunState& run = s.run;
     Design& d = s.design;
     JobInput& job = s.job;
-    const int n = s.dir1.dirConst(6);
-    run.jobFlag(7) = 0;
+    const int n = s.dir1.dirConst(DirConst::Sizes);
+    run.jobFlag(JobFlag::AnotherPass) = 0;
     measureWireUse(s);
     int used = 0, largest = 0;
     for (int i = 1; i <= n; ++i) {
@@ -125,7 +124,7 @@ void NC0429(EngineState& s) {
     const int allowedCount = job.wireChoice(21);
 
     if (used <= allowedCount) {
-        if (run.jobFlag(6) != 0 && defect) {
+        if (run.jobFlag(JobFlag::ReductionClosed) != 0 && defect) {
             restoreLastExcluded(s);
             if (chooseAndExclude(s)) prepareNextPass(s);
         }
@@ -142,8 +141,8 @@ void NC0429(EngineState& s) {
         return;
     }
     if (!defect) {
-        run.jobFlag(6) = 1;
-    } else if (run.jobFlag(6) == 1) {
+        run.jobFlag(JobFlag::ReductionClosed) = 1;
+    } else if (run.jobFlag(JobFlag::ReductionClosed) == 1) {
         restoreLastExcluded(s);
     } else if (largest >= 1 && job.sectionCost(largest, 1) >= 0) {
         job.sectionCost(largest, 1) = static_cast<std::int16_t>(-job.sectionCost(largest, 1));
@@ -151,15 +150,6 @@ void NC0429(EngineState& s) {
     }
     // Nothing left to exclude: the reduction ends and this pass is final.
     if (chooseAndExclude(s)) prepareNextPass(s);
-}
-
-void mergeInsertedSections(EngineState& s) {
-    Network& net = s.net;
-    for (int p = 2; p < net.sectionCount; ++p) {
-        if ((static_cast<std::uint8_t>(net.attr(net.dfsOrder(p), Attr::ProtBits)) & kInsertedBit) == 0) continue;
-        mergeAt(s, p);
-        --p;  // look again at the position that moved here
-    }
 }
 
 }  // namespace q04::engine

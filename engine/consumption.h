@@ -11,8 +11,4 @@ void NC0429(EngineState& s);  // sets JobFlag(7) when another pass is needed
 // Metres of new conductor per cross-section in the current design (design.wireUse).
 void measureWireUse(EngineState& s);
 
-// Merges the sections inserted by the sectioning step (protection bit 4) back into the
-// section that follows each of them; the section indices stay compact (1..SectionCount).
-void mergeInsertedSections(EngineState& s);
-
 }  // namespace q04::engine

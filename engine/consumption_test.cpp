@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/design_fixture.h"
+#include "testing/design_fixture.h"
 
 namespace q04::engine {
 namespace {
@@ -43,8 +43,8 @@ TEST(WireConsumption, MetresOfNewConductorPerCrossSection) {
 TEST(WireConsumption, ExactlyTheAllowedNumberIsFinal) {
     auto s = threeLines(3);
     NC0429(*s);
-    EXPECT_EQ(s->run.jobFlag(7), 0);
-    EXPECT_EQ(s->run.jobFlag(1), 0);
+    EXPECT_EQ(s->run.jobFlag(JobFlag::AnotherPass), 0);
+    EXPECT_EQ(s->run.jobFlag(JobFlag::RepeatedPasses), 0);
     EXPECT_EQ(s->net.attr(sectionTo(*s, 2), Attr::PhaseSection), 3);  // results kept
 }
 
@@ -53,15 +53,15 @@ TEST(WireConsumption, OneTooManyExcludesTheDearestPerMetreAndPreparesAPass) {
     auto s = threeLines(2);
     s->record(sectionTo(*s, 3)).setReal(word::kLossFirst, 1.5f);
     s->record(sectionTo(*s, 3)).setInteger(word::kDevice, 0x10001);
-    s->run.jobError(8) = 0;
+    s->run.jobError(JobError::PhaseLoss) = 0;
     NC0429(*s);
-    EXPECT_EQ(s->run.jobFlag(7), 1);
-    EXPECT_EQ(s->run.jobFlag(6), 1);  // no defect: the reduction is closed
-    EXPECT_EQ(s->run.jobFlag(2), 3);
-    EXPECT_EQ(s->run.jobFlag(3), 347);
-    EXPECT_EQ(s->run.jobFlag(4), 25);
-    EXPECT_EQ(s->job.sectionCost(3, 1), 32767);
-    EXPECT_EQ(s->run.jobFlag(1), 1);
+    EXPECT_EQ(s->run.jobFlag(JobFlag::AnotherPass), 1);
+    EXPECT_EQ(s->run.jobFlag(JobFlag::ReductionClosed), 1);  // no defect: the reduction is closed
+    EXPECT_EQ(s->run.jobFlag(JobFlag::ExcludedSection), 3);
+    EXPECT_EQ(s->run.jobFlag(JobFlag::ExcludedFixedCost), 347);
+    EXPECT_EQ(s->run.jobFlag(JobFlag::ExcludedWireCost), 25);
+    EXPECT_EQ(s->job.sectionCost(3, 1), kNoWire);
+    EXPECT_EQ(s->run.jobFlag(JobFlag::RepeatedPasses), 1);
     // Results of the pass are cleared; the line head keeps its device.
     EXPECT_EQ(s->net.attr(sectionTo(*s, 2), Attr::PhaseSection), 0);
     EXPECT_EQ(s->record(sectionTo(*s, 3)).real(word::kLossFirst), 0.0f);
@@ -70,17 +70,17 @@ TEST(WireConsumption, OneTooManyExcludesTheDearestPerMetreAndPreparesAPass) {
 
 TEST(WireConsumption, DefectAfterClosedReductionRestoresTheLastExcludedLocked) {
     auto s = threeLines(3);
-    s->run.jobFlag(6) = 1;
-    s->run.jobFlag(2) = 6;  // 95 mm2 was excluded last
-    s->run.jobFlag(3) = 382;
-    s->run.jobFlag(4) = 57;
-    s->run.jobError(8) = 1;
+    s->run.jobFlag(JobFlag::ReductionClosed) = 1;
+    s->run.jobFlag(JobFlag::ExcludedSection) = 6;  // 95 mm2 was excluded last
+    s->run.jobFlag(JobFlag::ExcludedFixedCost) = 382;
+    s->run.jobFlag(JobFlag::ExcludedWireCost) = 57;
+    s->run.jobError(JobError::PhaseLoss) = 1;
     NC0429(*s);
     EXPECT_EQ(s->job.sectionCost(6, 1), -382);
     EXPECT_EQ(s->job.sectionCost(6, 2), -57);
-    EXPECT_EQ(s->run.jobFlag(2), 3);  // and another one goes
-    EXPECT_EQ(s->run.jobFlag(7), 1);
-    EXPECT_EQ(s->run.jobError(8), 0);
+    EXPECT_EQ(s->run.jobFlag(JobFlag::ExcludedSection), 3);  // and another one goes
+    EXPECT_EQ(s->run.jobFlag(JobFlag::AnotherPass), 1);
+    EXPECT_EQ(s->run.jobError(JobError::PhaseLoss), 0);
 }
 
 TEST(WireConsumption, LockedCrossSectionsAtTheSmallEndGoFirst) {
@@ -92,9 +92,9 @@ TEST(WireConsumption, LockedCrossSectionsAtTheSmallEndGoFirst) {
     s->job.sectionCost(1, 1) = -337;  // 16 mm2 locked
     s->job.sectionCost(1, 2) = -15;
     NC0429(*s);
-    EXPECT_EQ(s->job.sectionCost(1, 1), 32767);
-    EXPECT_EQ(s->run.jobFlag(2), 0);  // dropping it was enough: nothing chosen
-    EXPECT_EQ(s->run.jobFlag(7), 1);
+    EXPECT_EQ(s->job.sectionCost(1, 1), kNoWire);
+    EXPECT_EQ(s->run.jobFlag(JobFlag::ExcludedSection), 0);  // dropping it was enough: nothing chosen
+    EXPECT_EQ(s->run.jobFlag(JobFlag::AnotherPass), 1);
 }
 
 TEST(WireConsumption, UnusedCrossSectionsAreNotOfferedAgain) {
@@ -103,34 +103,7 @@ TEST(WireConsumption, UnusedCrossSectionsAreNotOfferedAgain) {
     s->design.allowedCost(6, 1) = 382;  // offered in this pass, but no section took it
     s->job.sectionCost(6, 1) = 382;
     NC0429(*s);
-    EXPECT_EQ(s->job.sectionCost(6, 1), 32767);
-}
-
-TEST(MergeInsertedSections, ClosesUpTheModel) {
-    // 1-2, then a section inserted by a split (2-900) ahead of 900-3, then 3-4 and 2-5.
-    auto s = designJob({{1, 2, 100, 10}, {2, 900, 50, 10}, {900, 3, 70, 10}, {3, 4, 30, 5}, {2, 5, 40, 5}});
-    Network& net = s->net;
-    const int inserted = sectionTo(*s, 900);
-    net.attr(inserted, Attr::ProtBits) = 4;
-    s->record(inserted).setInteger(word::kDevice, 7);
-    s->record(inserted).setReal(word::kOwnLightP, 0.15f);
-    mergeInsertedSections(*s);
-    EXPECT_EQ(net.sectionCount, 5);
-    const int merged = sectionTo(*s, 3);
-    EXPECT_EQ(net.startNode(merged), 2);
-    EXPECT_EQ(net.sectionLength(merged), 120);
-    EXPECT_EQ(s->record(merged).integer(word::kDevice), 7);
-    EXPECT_FLOAT_EQ(s->record(merged).real(word::kOwnLightP), 0.15f);
-    EXPECT_EQ(sectionTo(*s, 900), 0);
-    // Depth-first order 1, 1-2, 2-3, 3-4, 2-5 with parents 0, 1, 2, 3, 2; indices compact.
-    std::vector<int> ends, parents;
-    for (int p = 1; p <= net.sectionCount; ++p) {
-        ASSERT_LE(net.dfsOrder(p), net.sectionCount);
-        ends.push_back(net.endNode(net.dfsOrder(p)));
-        parents.push_back(net.dfsParent(p));
-    }
-    EXPECT_EQ(ends, (std::vector<int>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(parents, (std::vector<int>{0, 1, 2, 3, 2}));
+    EXPECT_EQ(s->job.sectionCost(6, 1), kNoWire);
 }
 
 }  // namespace

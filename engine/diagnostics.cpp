@@ -4,17 +4,77 @@
 #include <cmath>
 
 #include "common/codepage.h"
+#include "common/engine_texts.h"
 #include "engine/tree.h"
 
 namespace q04::engine {
 
 namespace {
 
-// Protection defect bits of a section.
-constexpr int kBitDevice = 8, kBitBreaking = 16, kBitRelease = 32, kBitCutoff = 64, kBitCoverage = 128;
+namespace text = enginetext;
+
+// A text that starts its record, after one blank; `more` follows it directly. UTF-8.
+std::string lead(std::string_view text, std::string_view more = {}) {
+    return " " + std::string(text) + std::string(more);
+}
 
 bool hasBit(const Network& net, int k, int bit) {
     return (static_cast<std::uint8_t>(net.attr(k, Attr::ProtBits)) & bit) != 0;
+}
+
+// Calls write(k) for the sections with `bit` in depth-first order: line heads, the others or both.
+template <typename Write>
+void forDefects(const Network& net, int bit, bool heads, bool others, Write&& write) {
+    for (int p = 2; p <= net.sectionCount; ++p) {
+        const int k = net.dfsOrder(p);
+        const bool head = isLineHead(net, p);
+        if (((head && heads) || (!head && others)) && hasBit(net, k, bit)) write(k);
+    }
+}
+
+// One record per line head with `bit`: `before` (ending in "1-"), its end node, `after` (UTF-8).
+void writeHeadDefects(EngineState& s, int bit, std::string_view before, std::string_view after) {
+    forDefects(s.net, bit, true, false, [&](int k) {
+        s.out.write(Record().text(cp1251(before)).i(s.net.endNode(k), 3).text(cp1251(after)));
+    });
+}
+
+// One record per section with `bit` (the line heads too with `heads`): `before`, its start and
+// end node, `after` (UTF-8).
+void writeSectionDefects(EngineState& s, int bit, bool heads, std::string_view before, std::string_view after) {
+    forDefects(s.net, bit, heads, true, [&](int k) {
+        s.out.write(
+            Record().text(cp1251(before)).i(s.net.startNode(k), 4).text("-").i(s.net.endNode(k), 3).text(cp1251(after)));
+    });
+}
+
+void writeNoTransformer(EngineState& s) {
+    // Rounded to the nearest integer, halves up. A load beyond any transformer is shown as the
+    // field's overflow (stars), never converted out of range.
+    const double kva = std::floor(static_cast<double>(s.net.sectionMaxLoad(1)) + 0.5);
+    const auto load = std::fabs(kva) < 1e15 ? static_cast<std::int64_t>(kva) : std::int64_t{1} << 60;
+    s.out.write(Record().text(cp1251(lead(text::kNoTransformer))).i(load, 5).text(cp1251(" КВА НЕ М/Б ВЫБРАН НИ ОДИН ТР-Р")));
+}
+
+void writeNoSchemeForPower(EngineState& s) {
+    s.out.write(Record()
+                    .text(cp1251(lead(text::kNoSchemeForPower)))
+                    .i(transformerPowerKva(s), 5)
+                    .text(cp1251(" КВА ГОСТ "))
+                    .text(standardName(s.job.transformerStandard)));
+}
+
+void writeNoSchemeForSubstation(EngineState& s) {
+    s.out.write(Record()
+                    .text(cp1251(lead(text::kNoSchemeForSubstation)))
+                    .i(s.job.header(JobHeader::TransformerCount), 2)
+                    .text("*")
+                    .i(transformerPowerKva(s), 4)
+                    .text(cp1251(" КВА ГОСТ "))
+                    .text(standardName(s.job.transformerStandard))
+                    .text(cp1251(" НА"))
+                    .i(s.design.outgoingLineCount, 3)
+                    .text(cp1251(" ОТХОД.ЛИН.")));
 }
 
 }  // namespace
@@ -27,91 +87,40 @@ int transformerPowerKva(const EngineState& s) {
 }
 
 bool reportAllowed(const RunState& run) {
-    for (const int i : {1, 2, 3, 4, 5, 7, 10, 16})
-        if (run.jobError(i) != 0) return false;
+    for (const JobError e : {JobError::NetworkBroken, JobError::ExistingWires, JobError::NoTransformer,
+                             JobError::NoSchemeForPower, JobError::NoSchemeForSubstation, JobError::NoMarkFrom35,
+                             JobError::NoLineStartDevice, JobError::NoRoomForSection})
+        if (run.jobError(e) != 0) return false;
     return true;
 }
 
 void NC0430(EngineState& s) {
-    const Network& net = s.net;
-    const JobInput& job = s.job;
-    auto T = [](std::string_view utf8) { return cp1251(utf8); };
-    auto set = [&](int i) { return s.run.jobError(i) != 0; };
-    auto power = [&] { return transformerPowerKva(s); };
-    // Sections of the tree in depth-first order, line heads or the others, with a defect bit.
-    auto forSections = [&](int bit, bool heads, bool others, auto&& write) {
-        for (int p = 2; p <= net.sectionCount; ++p) {
-            const int k = net.dfsOrder(p);
-            const bool head = isLineHead(net, p);
-            if (((head && heads) || (!head && others)) && hasBit(net, k, bit)) write(k);
-        }
-    };
+    auto set = [&](JobError e) { return s.run.jobError(e) != 0; };
+    using namespace protbit;
 
-    if (set(1)) s.sayList("СЕТЬ ЗАМКНУТА ЛИБО ИМЕЕТ РАЗРЫВ");
-    if (set(2)) s.sayList("НЕКОРРЕКТНОСТЬ В СУЩЕСТВУЮЩИХ ПРОВОДАХ");
-    if (set(3)) {
-        // Rounded to the nearest integer, halves up.
-        // A load beyond any transformer is shown as the field's overflow (stars), never converted
-        // out of range.
-        const double kva = std::floor(static_cast<double>(net.sectionMaxLoad(1)) + 0.5);
-        const auto load = std::fabs(kva) < 1e15 ? static_cast<std::int64_t>(kva) : std::int64_t{1} << 60;
-        s.out.write(Record().text(T(" ПО РАСЧЕТНОЙ НАГРУЗКЕ")).i(load, 5).text(T(" КВА НЕ М/Б ВЫБРАН НИ ОДИН ТР-Р")));
-    }
-    if (set(4))
-        s.out.write(Record()
-                        .text(T(" В СПРАВОЧНИКЕ ЗАЩИТ НЕТ ТИПОВОЙ СХЕМЫ ДЛЯ ТР-РА МОЩН."))
-                        .i(power(), 5)
-                        .text(T(" КВА ГОСТ "))
-                        .text(standardName(job.transformerStandard)));
-    if (set(5))
-        s.out.write(Record()
-                        .text(T(" В СПРАВ-Е ЗАЩИТ НЕТ НИ ОДНОЙ ТИПОВОЙ СХЕМЫ ДЛЯ ТП МОЩН."))
-                        .i(job.header(3), 2)
-                        .text("*")
-                        .i(power(), 4)
-                        .text(T(" КВА ГОСТ "))
-                        .text(standardName(job.transformerStandard))
-                        .text(T(" НА"))
-                        .i(s.design.outgoingLineCount, 3)
-                        .text(T(" ОТХОД.ЛИН.")));
-    if (set(6)) s.sayList("ПО НАГРЕВУ НЕ М/Б ВЫБРАН НИ ОДИН ПРОВОД");
-    if (set(7)) s.say(" В РАЗДЕЛЕ 1 ТАБЛИЦЫ 2 ИСХ.ДАННЫХ НЕТ НИ ОДНОЙ МАРКИ ДЛЯ СЕЧЕНИЯ БОЛЬШЕ ИЛИ РАВНОГО 35 ММ2");
-    if (set(8)) s.say(" РАСЧЕТНЫЕ ПОТЕРИ НАПРЯЖЕНИЯ В ФАЗНЫХ ПРОВОДАХ БОЛЬШЕ ДОПУСТИМЫХ");
-    if (set(9)) s.say(" ОТНОС.НАПРЯЖЕНИЕ НА ЗАЖИМАХ ДВИГАТЕЛЯ НИЖЕ МИНИМУМА");
-    if (set(10))
-        s.say(" В НАБОРЕ ЗАЩИТ В НАЧАЛЕ ОТХОДЯЩИХ ЛИНИЙ СПРАВ-КА НЕТ НИ ОДНОЙ ЗАЩИТЫ,ВЫБИРАЕМОЙ ПРОИЗВОЛЬНО ПО "
-              "РАСЧЕТНОМУ ТОКУ ЛИНИИ");
-    auto headMessage = [&](int bit, std::string_view before, std::string_view after) {
-        forSections(bit, true, false, [&](int k) {
-            s.out.write(Record().text(T(before)).i(net.endNode(k), 3).text(T(after)));
-        });
-    };
-    if (set(11)) headMessage(kBitDevice, " НОМИНАЛЬНЫЙ ТОК АППАРАТА ЗАЩИТЫ НА УЧАСТКЕ 1-", " МЕНЬШЕ РАСЧЕТНОГО");
-    if (set(12))
-        forSections(kBitDevice, false, true, [&](int k) {
-            s.out.write(Record()
-                            .text(T(" АППАРАТ ЗАЩИТЫ НА УЧАСТКЕ"))
-                            .i(net.startNode(k), 4)
-                            .text("-")
-                            .i(net.endNode(k), 3)
-                            .text(T(" НЕ ВЫБРАН")));
-        });
-    if (set(13))
-        headMessage(kBitBreaking, " ПРЕД.ОТКЛЮЧАЕМЫЙ ТОК АППАРАТА ЗАЩИТЫ НА УЧАСТКЕ 1-", " МЕНЬШЕ МАКСИМАЛЬНОГО ТОКА К.З.");
-    if (set(14))
-        headMessage(kBitRelease, " ТОК СРАБАТЫВАНИЯ ЭЛ.МАГН.РАСЦЕПИТЕЛЯ АППАРАТА НА УЧАСТКЕ 1-", " МЕНЬШЕ ТОКА УСТАВКИ");
-    if (set(15)) headMessage(kBitCutoff, " ЭФФЕКТ.ТОК.ОТСЕЧКИ АППАРАТА НА УЧАСТКЕ 1-", " МЕНЬШЕ МИНИМУМА");
-    if (set(16)) s.say(" В ИНФОРМАЦИОННОЙ МОДЕЛИ НЕТ МЕСТА ДЛЯ РАЗМЕЩЕНИЯ ДОПОЛНИТЕЛЬНОГО УЧАСТКА");
-    if (set(17))
-        forSections(kBitCoverage, true, true, [&](int k) {
-            s.out.write(Record()
-                            .text(T(" АППАРАТ НА УЧАСТКЕ"))
-                            .i(net.startNode(k), 4)
-                            .text("-")
-                            .i(net.endNode(k), 3)
-                            .text(T(" НЕ ОБЕСПЕЧИВАЕТ ЕГО ЗАЩИТУ")));
-        });
-    if (set(18)) s.say(" РАСЧЕТНЫЕ ПОТЕРИ НАПРЯЖЕНИЯ ОТ ОСВЕТИТЕЛЬНОЙ НАГРУЗКИ БОЛЬШЕ ДОПУСТИМЫХ");
+    if (set(JobError::NetworkBroken)) s.sayList(text::kNetworkBroken);
+    if (set(JobError::ExistingWires)) s.sayList(text::kExistingWires);
+    if (set(JobError::NoTransformer)) writeNoTransformer(s);
+    if (set(JobError::NoSchemeForPower)) writeNoSchemeForPower(s);
+    if (set(JobError::NoSchemeForSubstation)) writeNoSchemeForSubstation(s);
+    if (set(JobError::NoWireByHeating)) s.sayList(text::kNoWireByHeating);
+    if (set(JobError::NoMarkFrom35)) s.say(lead(text::kNoMarkFrom35, " СЕЧЕНИЯ БОЛЬШЕ ИЛИ РАВНОГО 35 ММ2"));
+    if (set(JobError::PhaseLoss)) s.say(lead(text::kPhaseLoss, " ДОПУСТИМЫХ"));
+    if (set(JobError::MotorVoltage)) s.say(lead(text::kMotorVoltage));
+    if (set(JobError::NoLineStartDevice))
+        s.say(lead(text::kNoLineStartDevice, " ОДНОЙ ЗАЩИТЫ,ВЫБИРАЕМОЙ ПРОИЗВОЛЬНО ПО РАСЧЕТНОМУ ТОКУ ЛИНИИ"));
+    if (set(JobError::LineDeviceRating))
+        writeHeadDefects(s, kRatingLow, lead(text::kLineDeviceRating, " НА УЧАСТКЕ 1-"), " МЕНЬШЕ РАСЧЕТНОГО");
+    if (set(JobError::DeviceNotChosen)) writeSectionDefects(s, kRatingLow, false, lead(text::kDeviceNotChosen), " НЕ ВЫБРАН");
+    if (set(JobError::BreakingCurrent))
+        writeHeadDefects(s, kBreakingLow, lead(text::kBreakingCurrent), " МЕНЬШЕ МАКСИМАЛЬНОГО ТОКА К.З.");
+    if (set(JobError::ReleaseCurrent))
+        writeHeadDefects(s, kReleaseLow, lead(text::kReleaseCurrent, " 1-"), " МЕНЬШЕ ТОКА УСТАВКИ");
+    if (set(JobError::CutoffCurrent)) writeHeadDefects(s, kCutoffLow, lead(text::kCutoffCurrent), " МЕНЬШЕ МИНИМУМА");
+    if (set(JobError::NoRoomForSection)) s.say(lead(text::kNoRoomForSection, " ДОПОЛНИТЕЛЬНОГО УЧАСТКА"));
+    if (set(JobError::DeviceCoverage))
+        writeSectionDefects(s, kUnprotected, true, " АППАРАТ НА УЧАСТКЕ", lead(text::kDeviceCoverage));
+    if (set(JobError::LightingLoss)) s.say(lead(text::kLightingLoss, " БОЛЬШЕ ДОПУСТИМЫХ"));
     s.design.lineFlags.fill(0);
 }
 

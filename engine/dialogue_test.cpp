@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/test_support.h"
+#include "testing/test_support.h"
 
 namespace q04::engine {
 namespace {

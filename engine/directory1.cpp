@@ -74,6 +74,82 @@ std::string columns(std::string_view line, size_t first, size_t width) {
     return text;
 }
 
+// Table 1: the sizes of the other tables; each must fit the engine's arrays.
+void readConstants(Directory1Reader& r, Directory1& d) {
+    const std::string_view line = r.next();
+    const auto v = r.integers(line, 10, INT32_MIN, INT32_MAX);
+    for (int i = 1; i <= 10; ++i) d.dirConst.at(i) = static_cast<std::int32_t>(v[static_cast<size_t>(i - 1)]);
+    constexpr int kLimit[10] = {kMaxPowers1, kMaxPowers2, kMaxZones, kMaxLoadKinds, kMaxMarks,
+                                kMaxSizes,   kMaxRegions, INT32_MAX, kMaxDevices,   kMaxReleases};
+    for (int i = 1; i <= 10; ++i)
+        if (d.dirConst.at(i) < 0 || d.dirConst.at(i) > kLimit[i - 1]) r.reject();
+}
+
+// Tables 2 and 3: transformer power series.
+void readPowers(Directory1Reader& r, Directory1& d) {
+    for (int standard = 1; standard <= 2; ++standard) {
+        const int count = d.dirConst.at(standard);  // the powers of that standard
+        const auto v = r.integers(r.next(), count, INT16_MIN, INT16_MAX);
+        for (int i = 1; i <= count; ++i) d.transformerPower(standard, i) = static_cast<std::int16_t>(v[static_cast<size_t>(i - 1)]);
+    }
+}
+
+// Tables 4 to 9: mark names, nominal cross-sections, resistance and admissible current per
+// mark and cross-section, the marks open to the choice by reduced costs, and the neutral
+// cross-section range by phase cross-section.
+void readWires(Directory1Reader& r, Directory1& d) {
+    const int marks = d.dirConst(DirConst::Marks), sizes = d.dirConst(DirConst::Sizes);
+    for (int m = 1; m <= marks; ++m) d.markName(m) = columns(r.next(), 1, 8);
+    {
+        const auto v = r.integers(r.next(), sizes, INT16_MIN, INT16_MAX);
+        for (int i = 1; i <= sizes; ++i) d.nominalSection(i) = static_cast<std::int16_t>(v[static_cast<size_t>(i - 1)]);
+    }
+    for (int m = 1; m <= marks; ++m) {
+        const auto v = r.reals(r.next(), sizes);
+        for (int i = 1; i <= sizes; ++i) d.wireR0(i, m) = v[static_cast<size_t>(i - 1)];
+    }
+    for (int m = 1; m <= marks; ++m) {
+        const auto v = r.integers(r.next(), sizes, INT16_MIN, INT16_MAX);
+        for (int i = 1; i <= sizes; ++i) d.wireIadm(i, m) = static_cast<std::int16_t>(v[static_cast<size_t>(i - 1)]);
+    }
+    if (marks > 0) {
+        const auto v = r.integers(r.next(), marks, INT16_MIN, INT16_MAX);
+        for (int m = 1; m <= marks; ++m) d.markSelectable(m) = static_cast<std::int16_t>(v[static_cast<size_t>(m - 1)]);
+    }
+    // The values of the neutral range index table 5.
+    for (int row = 1; row <= 2; ++row) {
+        const auto v = r.integers(r.next(), sizes, 1, sizes);
+        for (int i = 1; i <= sizes; ++i) d.neutralRange(row, i) = static_cast<std::int16_t>(v[static_cast<size_t>(i - 1)]);
+    }
+}
+
+// Tables 10-12: transformer impedances referred to 0.38 kV.
+void readImpedances(Directory1Reader& r, Directory1& d) {
+    for (int t = 1; t <= 3; ++t) {
+        const int count = t == 3 ? d.dirConst(DirConst::Powers2) : d.dirConst(DirConst::Powers1);
+        for (int q = 1; q <= 3; ++q) {
+            const auto v = r.reals(r.next(), count);
+            for (int i = 1; i <= count; ++i) d.transformerZ(t)(q, i) = v[static_cast<size_t>(i - 1)];
+        }
+    }
+}
+
+// Tables 13 and 14: protection devices, releases and fuse links; the breaking current is kept
+// in hundreds of amperes.
+void readDevices(Directory1Reader& r, Directory1& d) {
+    for (int dev = 1; dev <= d.dirConst(DirConst::Devices); ++dev) d.deviceName(dev) = columns(r.next(), 7, 16);
+    for (int rel = 1; rel <= d.dirConst(DirConst::Releases); ++rel) {
+        const std::string_view line = r.next();
+        const std::string_view values = line.substr(std::min<size_t>(6, line.size()));
+        FieldCursor cursor(values, kFieldWidth);
+        const auto inom = parseRealField(cursor.next());
+        const auto breaking = parseIntField(cursor.next(), INT16_MIN * 100LL - 99, INT16_MAX * 100LL + 99);
+        if (!inom || !breaking) r.reject();
+        d.releaseInom(rel) = *inom;
+        d.releaseIbreakHundredsA(rel) = static_cast<std::int16_t>(*breaking / 100);
+    }
+}
+
 }  // namespace
 
 void NC0401(EngineState& s) {
@@ -85,80 +161,11 @@ void NC0401(EngineState& s) {
     Directory1Reader r(s, splitLines(*bytes));
     Directory1& d = s.dir1;
     d = Directory1{};
-
-    // Table 1: the sizes of the other tables; each must fit the engine's arrays.
-    {
-        const std::string_view line = r.next();
-        const auto v = r.integers(line, 10, INT32_MIN, INT32_MAX);
-        for (int i = 1; i <= 10; ++i) d.dirConst(i) = static_cast<std::int32_t>(v[static_cast<size_t>(i - 1)]);
-        constexpr int kLimit[10] = {kMaxPowers1, kMaxPowers2, kMaxZones, kMaxLoadKinds, kMaxMarks,
-                                    kMaxSizes,   kMaxRegions, INT32_MAX, kMaxDevices,   kMaxReleases};
-        for (int i = 1; i <= 10; ++i)
-            if (d.dirConst(i) < 0 || d.dirConst(i) > kLimit[i - 1]) r.reject();
-    }
-    const int powers1 = d.dirConst(1), powers2 = d.dirConst(2), marks = d.dirConst(5), sizes = d.dirConst(6);
-
-    // Tables 2 and 3: transformer power series.
-    for (int standard = 1; standard <= 2; ++standard) {
-        const int count = standard == 1 ? powers1 : powers2;
-        const auto v = r.integers(r.next(), count, INT16_MIN, INT16_MAX);
-        for (int i = 1; i <= count; ++i) d.transformerPower(standard, i) = static_cast<std::int16_t>(v[static_cast<size_t>(i - 1)]);
-    }
-
-    // Table 4: mark names.
-    for (int m = 1; m <= marks; ++m) d.markName(m) = columns(r.next(), 1, 8);
-
-    // Table 5: nominal cross-sections.
-    {
-        const auto v = r.integers(r.next(), sizes, INT16_MIN, INT16_MAX);
-        for (int i = 1; i <= sizes; ++i) d.nominalSection(i) = static_cast<std::int16_t>(v[static_cast<size_t>(i - 1)]);
-    }
-
-    // Tables 6 and 7: resistance and admissible current per mark and cross-section.
-    for (int m = 1; m <= marks; ++m) {
-        const auto v = r.reals(r.next(), sizes);
-        for (int i = 1; i <= sizes; ++i) d.wireR0(i, m) = v[static_cast<size_t>(i - 1)];
-    }
-    for (int m = 1; m <= marks; ++m) {
-        const auto v = r.integers(r.next(), sizes, INT16_MIN, INT16_MAX);
-        for (int i = 1; i <= sizes; ++i) d.wireIadm(i, m) = static_cast<std::int16_t>(v[static_cast<size_t>(i - 1)]);
-    }
-
-    // Table 8: marks open to the choice by reduced costs.
-    if (marks > 0) {
-        const auto v = r.integers(r.next(), marks, INT16_MIN, INT16_MAX);
-        for (int m = 1; m <= marks; ++m) d.markSelectable(m) = static_cast<std::int16_t>(v[static_cast<size_t>(m - 1)]);
-    }
-
-    // Table 9: neutral cross-section range by phase cross-section; the values index table 5.
-    for (int row = 1; row <= 2; ++row) {
-        const auto v = r.integers(r.next(), sizes, 1, sizes);
-        for (int i = 1; i <= sizes; ++i) d.neutralRange(row, i) = static_cast<std::int16_t>(v[static_cast<size_t>(i - 1)]);
-    }
-
-    // Tables 10-12: transformer impedances referred to 0.38 kV.
-    for (int t = 1; t <= 3; ++t) {
-        const int count = t == 3 ? powers2 : powers1;
-        for (int q = 1; q <= 3; ++q) {
-            const auto v = r.reals(r.next(), count);
-            for (int i = 1; i <= count; ++i) d.transformerZ(t)(q, i) = v[static_cast<size_t>(i - 1)];
-        }
-    }
-
-    // Table 13: protection devices.
-    for (int dev = 1; dev <= d.dirConst(9); ++dev) d.deviceName(dev) = columns(r.next(), 7, 16);
-
-    // Table 14: releases and fuse links; the breaking current is kept in hundreds of amperes.
-    for (int rel = 1; rel <= d.dirConst(10); ++rel) {
-        const std::string_view line = r.next();
-        const std::string_view values = line.substr(std::min<size_t>(6, line.size()));
-        FieldCursor cursor(values, kFieldWidth);
-        const auto inom = parseRealField(cursor.next());
-        const auto breaking = parseIntField(cursor.next(), INT16_MIN * 100LL - 99, INT16_MAX * 100LL + 99);
-        if (!inom || !breaking) r.reject();
-        d.releaseInom(rel) = *inom;
-        d.releaseIbreak(rel) = static_cast<std::int16_t>(*breaking / 100);
-    }
+    readConstants(r, d);
+    readPowers(r, d);
+    readWires(r, d);
+    readImpedances(r, d);
+    readDevices(r, d);
 }
 
 std::string MARKA(const EngineState& s, int m, int section) {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "common/codepage.h"
-#include "engine/test_support.h"
+#include "testing/test_support.h"
 
 namespace q04::engine {
 namespace {
@@ -62,8 +62,8 @@ TEST(Directory1, ReadsEveryTable) {
     auto s = makeState(dir);
     NC0401(*s);
     const Directory1& d = s->dir1;
-    EXPECT_EQ(d.dirConst(7), 42);
-    EXPECT_EQ(d.dirConst(10), 3);
+    EXPECT_EQ(d.dirConst(DirConst::CostRegions), 42);
+    EXPECT_EQ(d.dirConst(DirConst::Releases), 3);
     EXPECT_EQ(d.transformerPower(1, 2), 40);
     EXPECT_EQ(d.transformerPower(2, 1), 20);
     EXPECT_EQ(d.markName(1), cp1251("СИП     "));
@@ -82,10 +82,10 @@ TEST(Directory1, ReadsEveryTable) {
     EXPECT_EQ(d.deviceName(1), cp1251("ВА57-35         "));
     EXPECT_EQ(d.deviceName(2), cp1251("ПН2-100         "));
     EXPECT_EQ(d.releaseInom(1), 16.0f);
-    EXPECT_EQ(d.releaseIbreak(1), 35);
-    EXPECT_EQ(d.releaseIbreak(2), 31);  // 3150 A, truncated to hundreds
+    EXPECT_EQ(d.releaseIbreakHundredsA(1), 35);
+    EXPECT_EQ(d.releaseIbreakHundredsA(2), 31);  // 3150 A, truncated to hundreds
     EXPECT_EQ(d.releaseInom(3), 31.5f);
-    EXPECT_EQ(d.releaseIbreak(3), 50);
+    EXPECT_EQ(d.releaseIbreakHundredsA(3), 50);
 }
 
 TEST(Directory1, TablesWithoutEntriesAreSkipped) {

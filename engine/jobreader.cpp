@@ -204,16 +204,16 @@ std::optional<LineError> JobReader::checkTable1(std::string_view line) {
         if (v[2] == 1) return bad(4);
     } else {
         if (plus && v[2] != 1) return bad(4);
-        const int count = d.dirConst(job.transformerStandard);
+        const int count = d.dirConst.at(job.transformerStandard);  // the powers of that standard
         for (int i = 1; i <= count; ++i)
             if (d.transformerPower(job.transformerStandard, i) == v[4]) job.transformerIndex = i;
         if (job.transformerIndex == 0) return bad(4);
     }
     if (v[5] < 0 || v[5] > 1 || (v[5] == 1 && job.transformerStandard == 2)) return bad(5);
-    if (v[6] < 1 || v[6] > d.dirConst(4)) return bad(6);
+    if (v[6] < 1 || v[6] > d.dirConst(DirConst::LoadKinds)) return bad(6);
     if (v[7] == 0) v[7] = 1;
-    if (v[7] < 1 || v[7] > d.dirConst(3)) return bad(7);
-    for (int i = 1; i <= 8; ++i) job.header(i) = static_cast<std::int16_t>(v[i]);
+    if (v[7] < 1 || v[7] > d.dirConst(DirConst::Zones)) return bad(7);
+    for (int i = 1; i <= 8; ++i) job.header.at(i) = static_cast<std::int16_t>(v[i]);
     job.phaseMethod = static_cast<std::int32_t>(v[9]);
     if (!NC0403(s_)) return bad(7);
     job.transformerMode = v[4] == 0 ? 1 : static_cast<int>(v[2]) + job.transformerStandard;
@@ -222,15 +222,15 @@ std::optional<LineError> JobReader::checkTable1(std::string_view line) {
 
 void JobReader::echoTable1() {
     const JobInput& j = s_.job;
-    std::string power = formatI(j.header(4), 5);
+    std::string power = formatI(j.header(JobHeader::TransformerPower), 5);
     if (j.transformerStandard == 2) {
         const size_t digits = power.find_first_not_of(' ');
         if (digits != std::string::npos && digits > 0) power[digits - 1] = '+';
     }
     Record r;
-    r.text(" :").i(j.header(1), 5).text(" :").i(j.header(2), 2).text(" :").i(j.header(3), 2).text(" :");
-    r.text(power).text(" :").i(j.header(5), 2).text(" :").i(j.header(6), 3).text(" :");
-    r.i(j.header(7), 2).text(" :").i(j.header(8), 4).text(" :");
+    r.text(" :").i(j.header(JobHeader::SubstationNumber), 5).text(" :").i(j.header(JobHeader::SubstationExists), 2).text(" :").i(j.header(JobHeader::TransformerCount), 2).text(" :");
+    r.text(power).text(" :").i(j.header(JobHeader::WindingConnection), 2).text(" :").i(j.header(JobHeader::LoadKind), 3).text(" :");
+    r.i(j.header(JobHeader::Zone), 2).text(" :").i(j.header(JobHeader::SeasonTemperature), 4).text(" :");
     s_.out.write(r);
 }
 
@@ -238,7 +238,7 @@ void JobReader::echoTable1() {
 
 std::optional<LineError> JobReader::checkTable2(std::string_view line) {
     const auto& d = s_.dir1;
-    const int n = d.dirConst(6);
+    const int n = d.dirConst(DirConst::Sizes);
     FieldCursor c(line, kIntWidth);
     std::vector<std::int64_t> v(static_cast<size_t>(2 * n + 3), 0);
     for (int i = 1; i <= 2 * n + 2; ++i) {
@@ -259,7 +259,7 @@ std::optional<LineError> JobReader::checkTable2(std::string_view line) {
     // Section 1: the mark allowed for each cross-section.
     for (int i = 1; i <= n; ++i) {
         const auto m = v[static_cast<size_t>(i)];
-        if (m < 0 || m > d.dirConst(5)) return bad(1, i);
+        if (m < 0 || m > d.dirConst(DirConst::Marks)) return bad(1, i);
         if (m > 0) {
             const int mi = static_cast<int>(m);
             if (d.markSelectable(mi) != 1 || d.wireR0(i, mi) == 0 || d.wireIadm(i, mi) == 0) return bad(1, i);
@@ -282,11 +282,11 @@ std::optional<LineError> JobReader::checkTable2(std::string_view line) {
     if (count == 0) count = usable;
     job.wireChoice(21) = static_cast<std::int16_t>(count);
     const auto region = v[static_cast<size_t>(2 * n + 2)];
-    if (region < 1 || region > d.dirConst(7)) return bad(3, 2);
+    if (region < 1 || region > d.dirConst(DirConst::CostRegions)) return bad(3, 2);
     job.wireChoice(22) = static_cast<std::int16_t>(region);
     if (!NC0404(s_)) return bad(3, 2);
     // Section 4: allowed voltage losses.
-    if (!(loss[0] > 0) || loss[0] > static_cast<Real>(d.dirConst(8))) return bad(4, 1);
+    if (!(loss[0] > 0) || loss[0] > static_cast<Real>(d.dirConst(DirConst::MaxPhaseLoss))) return bad(4, 1);
     if (loss[1] < 0 || loss[1] > loss[0]) return bad(4, 2);
     if (loss[1] == 0) loss[1] = loss[0];
     job.allowedLossPhase = loss[0];
@@ -302,7 +302,7 @@ std::optional<LineError> JobReader::checkTable2(std::string_view line) {
 }
 
 void JobReader::echoTable2() {
-    const int n = s_.dir1.dirConst(6);
+    const int n = s_.dir1.dirConst(DirConst::Sizes);
     std::string layoutText;
     std::optional<RecordLayout> layout;
     if (const auto bytes = readFileBytes(s_.path("FORMAT.DAT"))) {
@@ -342,7 +342,7 @@ std::optional<LineError> JobReader::checkTable3(std::string_view line) {
     auto at = [&](int i) -> std::int64_t& { return v[static_cast<size_t>(i - 1)]; };
 
     if (at(1) < 1 || at(1) > 99) return bad(1);
-    job.options(1) = static_cast<std::int16_t>(at(1));
+    job.options(JobOption::ProtectionDirectory) = static_cast<std::int16_t>(at(1));
     if (!NC0405(s_)) return bad(1);
     if (at(2) < 1 || at(2) > 100) return bad(2);
     if (at(3) == 0) at(3) = 1000;
@@ -350,15 +350,15 @@ std::optional<LineError> JobReader::checkTable3(std::string_view line) {
     for (int i = 4; i <= 22; ++i)
         if (at(i) < 0 || at(i) > 1) return bad(i);
     if (at(6) != 0) at(5) = 1;
-    for (int i = 1; i <= 22; ++i) job.options(i) = static_cast<std::int16_t>(at(i));
+    for (int i = 1; i <= 22; ++i) job.options.at(i) = static_cast<std::int16_t>(at(i));
     return std::nullopt;
 }
 
 void JobReader::echoTable3() {
     const JobInput& j = s_.job;
     Record r;
-    r.text(" :").i(j.options(1), 3).text(" :").i(j.options(2), 3).text(" :").i(j.options(3), 5).text(" :");
-    for (int i = 4; i <= 22; ++i) r.i(j.options(i), 2).text(" :");
+    r.text(" :").i(j.options(JobOption::ProtectionDirectory), 3).text(" :").i(j.options(JobOption::Span), 3).text(" :").i(j.options(JobOption::MinProtectedLength), 5).text(" :");
+    for (int i = 4; i <= 22; ++i) r.i(j.options.at(i), 2).text(" :");
     s_.out.write(r);
 }
 
@@ -367,7 +367,7 @@ void JobReader::echoTable3() {
 bool JobReader::existingWireOk(int mark, int section) const {
     const auto& d = s_.dir1;
     if (mark == 0 && section == 0) return true;
-    if (mark < 1 || mark > d.dirConst(5) || section < 1 || section > d.dirConst(6)) return false;
+    if (mark < 1 || mark > d.dirConst(DirConst::Marks) || section < 1 || section > d.dirConst(DirConst::Sizes)) return false;
     return d.wireR0(section, mark) != 0 && d.wireIadm(section, mark) != 0;
 }
 

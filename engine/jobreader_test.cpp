@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/directory1.h"
-#include "engine/test_support.h"
+#include "testing/test_support.h"
 
 namespace q04::engine {
 namespace {
@@ -92,8 +92,8 @@ TEST(JobReader, ValidJobIsStoredAndEchoed) {
     EXPECT_EQ(s.net.endNode(3), 3);
     EXPECT_EQ(s.net.sectionLength(2), 120);
     EXPECT_EQ(s.job.transformerMode, 1);
-    EXPECT_EQ(s.job.header(3), 1);
-    EXPECT_EQ(s.job.options(3), 1000);
+    EXPECT_EQ(s.job.header(JobHeader::TransformerCount), 1);
+    EXPECT_EQ(s.job.options(JobOption::MinProtectedLength), 1000);
     EXPECT_EQ(s.job.wireChoice(21), 3);
     EXPECT_FLOAT_EQ(s.job.allowedLossLighting, 7.5f);
     EXPECT_EQ(s.job.chosenMarkName(3), "\xD1\xC8\xCF" "35   ");  // СИП35 in code page 1251
@@ -204,7 +204,7 @@ TEST(JobReader, ConsoleCorrection) {
     auto r = readJob(job("1,0,1,0,0,1,9,-10,0,", kT2, kT3, kT4a), "1,0,1,0,0,1,2,-10,0,\n");
     ASSERT_FALSE(r.stop);
     EXPECT_EQ(r.state->run.jobStatus, 1);
-    EXPECT_EQ(r.state->job.header(7), 2);
+    EXPECT_EQ(r.state->job.header(JobHeader::Zone), 2);
     EXPECT_EQ(r.out[9], " 1,0,1,0,0,1,9,-10,0,");  // the rejected line echoed after a blank
 
     // Within table 4 the rest of the table then comes from the console.

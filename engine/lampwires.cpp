@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/constants.h"
 #include "engine/tree.h"
 #include "engine/wires.h"
 
@@ -11,14 +12,13 @@ namespace q04::engine {
 
 namespace {
 
-constexpr std::int16_t kNoWire = 32767;
 
 // Bit 1 of ProtBits: this branch end is done; bit 2: the section is on the path being raised.
-constexpr int kEndDone = 1, kOnPath = 2;
+using namespace protbit;
 
 class LampWires {
 public:
-    explicit LampWires(EngineState& s) : s_(s), net_(s.net), n_(std::clamp<int>(s.dir1.dirConst(6), 0, kMaxSizes)) {
+    explicit LampWires(EngineState& s) : s_(s), net_(s.net), n_(std::clamp<int>(s.dir1.dirConst(DirConst::Sizes), 0, kMaxSizes)) {
         loss_.fill(0);
         for (int i = 1; i <= n_ && smin_ == 0; ++i)
             if (allowed(i)) smin_ = i;
@@ -109,7 +109,7 @@ void LampWires::correctLine(int head, int last) {
                 worst -= reduction;
             }
         }
-        if (worst > limit) s_.run.jobError(18) = 1;
+        if (worst > limit) s_.run.jobError(JobError::LightingLoss) = 1;
         setProtBit(net_, net_.dfsOrder(end), kEndDone);
         markPath(net_, end, head, kOnPath, false);
     }

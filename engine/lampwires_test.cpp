@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/design_fixture.h"
 #include "engine/neutral.h"
+#include "testing/design_fixture.h"
 
 namespace q04::engine {
 namespace {
@@ -44,7 +44,7 @@ TEST(LampWires, WithinTheLimitNothingIsRaised) {
     auto s = litLine(true);
     s->job.allowedLossLighting = 2.2f;  // total 1.97685 + 0.129375 = 2.106225 %
     NC0428(*s);
-    EXPECT_EQ(s->run.jobError(18), 0);
+    EXPECT_EQ(s->run.jobError(JobError::LightingLoss), 0);
     for (const int node : {2, 3, 4}) EXPECT_EQ(attrAt(*s, node, Attr::LampSection), 1);
     EXPECT_NEAR(word27(*s, 4), 2.106225, 1e-5);
 }
@@ -64,7 +64,7 @@ TEST(LampWires, CorrectionRaisesTheWiresNearestTheSubstationFirst) {
         auto s = litLine(true);
         s->job.allowedLossLighting = c.allowedPct;
         NC0428(*s);
-        EXPECT_EQ(s->run.jobError(18), 0);
+        EXPECT_EQ(s->run.jobError(JobError::LightingLoss), 0);
         EXPECT_EQ(attrAt(*s, 2, Attr::LampSection), c.head);
         EXPECT_EQ(attrAt(*s, 3, Attr::LampSection), c.middle);
         EXPECT_EQ(attrAt(*s, 4, Attr::LampSection), c.end);
@@ -95,7 +95,7 @@ TEST(LampWires, NeverAboveTheLargestNeutralOfThePhaseWire) {
     light(*s, 2, 0, 2);
     s->job.allowedLossLighting = 0.01f;
     NC0428(*s);
-    EXPECT_EQ(s->run.jobError(18), 1);
+    EXPECT_EQ(s->run.jobError(JobError::LightingLoss), 1);
     EXPECT_EQ(attrAt(*s, 2, Attr::LampSection), 4);
     EXPECT_EQ(attrAt(*s, 2, Attr::LampMark), 0);
 }

@@ -40,7 +40,7 @@ void NC0413(EngineState& s) {
             continue;
         }
         const Wire w = S001(s, k);
-        if (s.run.jobError(7) != 0) return;
+        if (s.run.jobError(JobError::NoMarkFrom35) != 0) return;
         const Real r0 = r0Of(s, w);
         for (int m = 1; m <= 8; ++m)
             setLoss(rec, m, sectionLoss(rec, m, net.attr(k, Attr::PhaseCount), r0, net.sectionLength(k)) + loss(up, m));
@@ -81,7 +81,7 @@ void NC0414(EngineState& s) {
             return;
         }
         const Upgrade up = S002(s, worstP, (worstM + 1) / 2, 2 - worstM % 2);
-        if (protBits(net, net.dfsOrder(worstP)) & kPathExhausted) s.run.jobError(8) = 1;
+        if (protBits(net, net.dfsOrder(worstP)) & kPathExhausted) s.run.jobError(JobError::PhaseLoss) = 1;
         bool changed = false;
         for (const Real d : up.dU) changed = changed || d != 0;
         if (changed) applyUpgrade(s, up, false);

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "engine/design_fixture.h"
 #include "engine/wires.h"
+#include "testing/design_fixture.h"
 
 namespace q04::engine {
 namespace {
@@ -51,7 +51,7 @@ TEST(VoltageLosses, CorrectionUpgradesTheLineHeadWhenNothingElseIsLeft) {
     NC0413(*s);
     EXPECT_NEAR(lossAt(*s, 3), 0.00069 * 5 * 2000 * 0.868, 1e-4);
     NC0414(*s);
-    EXPECT_EQ(s->run.jobError(8), 1);
+    EXPECT_EQ(s->run.jobError(JobError::PhaseLoss), 1);
     EXPECT_EQ(s->net.attr(sectionTo(*s, 3), Attr::PhaseSection), 4);  // the other end is still corrected
     EXPECT_NEAR(lossAt(*s, 3), 0.00069 * 5 * 2000 * 0.641, 1e-4);
     EXPECT_NEAR(lossAt(*s, 2), 0.00069 * 50 * 1000 * 0.641, 1e-3);
@@ -67,7 +67,7 @@ TEST(VoltageLosses, EndExactlyAtTheAllowedLossIsSatisfied) {
     s->job.allowedLossPhase = lossAt(*s, 2);
     const int before = s->net.attr(sectionTo(*s, 2), Attr::PhaseSection);
     NC0414(*s);
-    EXPECT_EQ(s->run.jobError(8), 0);
+    EXPECT_EQ(s->run.jobError(JobError::PhaseLoss), 0);
     EXPECT_EQ(s->net.attr(sectionTo(*s, 2), Attr::PhaseSection), before);
 }
 

@@ -1,7 +1,7 @@
 // Merging an inserted section back into the section it was cut from.
-#include <cmath>
+#include "engine/merge.h"
 
-#include "engine/split.h"
+#include <cmath>
 
 namespace q04::engine {
 
@@ -14,7 +14,8 @@ void mergeAt(EngineState& s, int u, std::initializer_list<int*> held) {
 
     // Length, protection marks, own lighting and the device pass to the section that follows.
     net.sectionLength(k2) = static_cast<std::int16_t>(net.sectionLength(k2) + net.sectionLength(k));
-    const auto bits = static_cast<std::uint8_t>(net.attr(k, Attr::ProtBits) & ~(1 | 2 | 4));
+    const auto bits =
+        static_cast<std::uint8_t>(net.attr(k, Attr::ProtBits) & ~(protbit::kEndDone | protbit::kOnPath | protbit::kInserted));
     net.attr(k2, Attr::ProtBits) = static_cast<std::int8_t>(static_cast<std::uint8_t>(net.attr(k2, Attr::ProtBits)) | bits);
     WorkRecord& into = s.record(k2);
     const WorkRecord& from = s.record(k);
@@ -56,6 +57,15 @@ void mergeAt(EngineState& s, int u, std::initializer_list<int*> held) {
     for (int j = 1; j <= kAttrColumns; ++j) net.attrs(n, j) = 0;
     s.record(n).clear();
     net.sectionCount = n - 1;
+}
+
+void mergeInsertedSections(EngineState& s) {
+    Network& net = s.net;
+    for (int p = 2; p < net.sectionCount; ++p) {
+        if ((static_cast<std::uint8_t>(net.attr(net.dfsOrder(p), Attr::ProtBits)) & protbit::kInserted) == 0) continue;
+        mergeAt(s, p);
+        --p;  // look again at the position that moved here
+    }
 }
 
 }  // namespace q04::engine

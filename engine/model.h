@@ -70,6 +70,22 @@ private:
     std::array<T, N> data_{};
 };
 
+// A numbered table whose slots have names: `jobError(JobError::PhaseLoss)`. `at(n)` reaches a
+// slot by its number where a loop walks the slots in order.
+template <typename Slot, typename T, int N>
+class Slots {
+public:
+    T& operator()(Slot slot) { return data_(static_cast<int>(slot)); }
+    const T& operator()(Slot slot) const { return data_(static_cast<int>(slot)); }
+    T& at(int i) { return data_(i); }
+    const T& at(int i) const { return data_(i); }
+    void fill(const T& v) { data_.fill(v); }
+    static constexpr int size() { return N; }
+
+private:
+    Arr1<T, N> data_;
+};
+
 template <typename T, int R, int C>
 class Arr2 {
 public:
@@ -115,6 +131,20 @@ enum class Attr : int {
 };
 constexpr int kAttrColumns = 23;
 
+// Bits of the ProtBits column. Bits 1 and 2 mark the walk of the step at work (a branch end
+// done, a section on the path being walked); the others last for the pass.
+namespace protbit {
+constexpr int kEndDone = 1;
+constexpr int kOnPath = 2;
+constexpr int kPathExhausted = 2;  // the wire steps: nothing is left to strengthen on the path
+constexpr int kInserted = 4;       // the section was inserted by a split
+constexpr int kRatingLow = 8;      // line head: rated current below I1; others: no sectioning device
+constexpr int kBreakingLow = 16;   // breaking current below the largest short-circuit current
+constexpr int kReleaseLow = 32;    // electromagnetic release below I2
+constexpr int kCutoffLow = 64;     // cut-off efficiency below the minimum
+constexpr int kUnprotected = 128;  // the device does not protect the section it stands on
+}  // namespace protbit
+
 // Words of a section's work record (1-based word numbers).
 namespace word {
 constexpr int kLightP = 33, kLightQ = 34, kOwnLightP = 35, kOwnLightQ = 36, kDistance = 37;
@@ -148,6 +178,40 @@ private:
     std::array<std::uint32_t, kWorkWords> words_{};
 };
 
+// The job's errors: each one stops the job or is reported after it, with its own message.
+enum class JobError : int {
+    NetworkBroken = 1,      // a node ends two sections, or a section is not reached
+    ExistingWires,          // existing wires differ inside a run, or phases grow downstream
+    NoTransformer,          // no transformer carries the design load
+    NoSchemeForPower,       // no typical scheme for the transformer's power
+    NoSchemeForSubstation,  // no typical scheme for the substation and its lines
+    NoWireByHeating,        // no cross-section carries a section's current
+    NoMarkFrom35,           // no allowed mark for a cross-section of 35 mm2 or more
+    PhaseLoss,              // voltage loss in the phase wires above the allowed one
+    MotorVoltage,           // a motor's terminal voltage below its minimum
+    NoLineStartDevice,      // no device of the line-start set for a line's current
+    LineDeviceRating,       // a line-start device rated below the design current
+    DeviceNotChosen,        // no sectioning device found for a section
+    BreakingCurrent,        // a line-start device breaks less than the largest fault current
+    ReleaseCurrent,         // an electromagnetic release trips below the setting current
+    CutoffCurrent,          // a breaker's cut-off efficiency below the minimum
+    NoRoomForSection,       // the model is full: no section can be inserted
+    DeviceCoverage,         // a device does not protect its section
+    LightingLoss,           // voltage loss from the street lighting above the allowed one
+};
+constexpr int kJobErrors = 18;
+
+// Per-job state of the wire-selection passes.
+enum class JobFlag : int {
+    RepeatedPasses = 1,     // passes run after the first one
+    ExcludedSection = 2,    // cross-section excluded last by the consumption step, 0 none
+    ExcludedFixedCost = 3,  // its cost pair before the exclusion: fixed part
+    ExcludedWireCost = 4,   // and part per phase wire
+    ReductionClosed = 6,    // the reduction of cross-sections has closed
+    AnotherPass = 7,        // the consumption step asks for another pass
+};
+constexpr int kJobFlags = 9;
+
 // Run options and per-job flags.
 struct RunState {
     int jobNumber = 1;
@@ -156,13 +220,27 @@ struct RunState {
     std::uint16_t extendedPrintJobs = 0;
     bool showProtectionTable = true;
     int jobStatus = 0;  // 1 read completely, 2 dropped
-    Arr1<std::int16_t, 18> jobError;
-    Arr1<std::int16_t, 9> jobFlag;
+    Slots<JobError, std::int16_t, kJobErrors> jobError;
+    Slots<JobFlag, std::int16_t, kJobFlags> jobFlag;
+};
+
+// Constants of directory 1 (its table 1): the sizes of its tables and one limit.
+enum class DirConst : int {
+    Powers1 = 1,   // transformer powers, GOST 12022-76
+    Powers2,       // transformer powers, GOST 401-41
+    Zones,         // climatic zones
+    LoadKinds,     // load kinds of the economic intervals
+    Marks,         // wire marks
+    Sizes,         // nominal cross-sections
+    CostRegions,   // regions of the construction costs
+    MaxPhaseLoss,  // largest allowed voltage loss in phase wires, %
+    Devices,       // protection devices
+    Releases,      // releases and fuse links
 };
 
 // Directory 1: general reference data.
 struct Directory1 {
-    Arr1<std::int32_t, 10> dirConst;
+    Slots<DirConst, std::int32_t, 10> dirConst;
     Arr2<std::int16_t, 2, kMaxPowers1> transformerPower;  // (standard, i)
     Arr1<std::string, kMaxMarks> markName;                // 8 characters
     Arr1<std::int16_t, kMaxSizes> nominalSection;         // mm2
@@ -174,7 +252,10 @@ struct Directory1 {
     Arr1<Arr2<Real, 3, kMaxPowers1>, 3> transformerZ;
     Arr1<std::string, kMaxDevices> deviceName;            // 16 characters
     Arr1<Real, kMaxReleases> releaseInom;                 // A
-    Arr1<std::int16_t, kMaxReleases> releaseIbreak;       // hundreds of A
+    Arr1<std::int16_t, kMaxReleases> releaseIbreakHundredsA;  // limit breaking current, truncated to hundreds of A
+
+    // Limit breaking current of release r, A (a whole number of hundreds).
+    std::int32_t releaseIbreakA(int r) const { return releaseIbreakHundredsA(r) * 100; }
 };
 
 // Values of the job's zone directory row.
@@ -185,10 +266,24 @@ struct ZoneRow {
     std::int16_t designTemp = 0;                // deg C
 };
 
+// Constants of a protection directory (its table 1): rows of its tables and check limits.
+enum class ProtConst : int {
+    Protections = 1,         // rows of the priority table
+    LineStartFirst,          // first and last row of the line-start set
+    LineStartLast,
+    SectioningFirst,         // first and last row of the sectioning devices
+    SectioningLast,
+    Schemes,                 // typical schemes
+    MinCutoffRatio,          // minimum efficiency of a breaker's current cut-off
+    MinSensitivityThermal,   // minimum sensitivity: thermal release or fuse
+    MinSensitivityMagnetic,  // the same, electromagnetic release against phase-to-phase faults
+    MinSensitivityZero,      // the same, zero-sequence protection
+};
+
 // The job's protection directory.
 struct ProtectionDirectory {
     std::string fileName;
-    Arr1<Real, 10> protConst;                          // 1..6 whole numbers, 7..10 coefficients
+    Slots<ProtConst, Real, 10> protConst;
     Arr2<std::int16_t, kMaxProtRows, 8> protRow;       // 1..7 values, 8 "+" flags
     struct Scheme {
         std::int16_t standard = 0, powerIndex = 0, transformers = 0, feeders = 0;
@@ -198,19 +293,47 @@ struct ProtectionDirectory {
     Arr2<std::int16_t, kMaxPowers1, 2> schemeCount;    // (power, standard)
 };
 
+// Values of the job header (table 1 of the job file).
+enum class JobHeader : int {
+    SubstationNumber = 1,
+    SubstationExists,   // 1: the transformer's power is given
+    TransformerCount,   // 1 or 2
+    TransformerPower,   // kVA, 0 = chosen by the engine
+    WindingConnection,  // 0 star-star, 1 the other connection
+    LoadKind,           // code of the predominant consumer
+    Zone,               // climatic zone
+    SeasonTemperature,  // mean daily temperature of the design season, deg C
+};
+
+// Options of the job (table 3 of the job file).
+enum class JobOption : int {
+    ProtectionDirectory = 1,  // number of the protection directory file
+    Span,                     // span of the overhead line, m
+    MinProtectedLength,       // m, for the protection checks
+    KeepNeutrals,             // 1: neutral wires may not be raised for protection
+    KeepLineStartDevices,     // 1: no smaller typical device may replace a line-start device
+    ByCurrent,                // 1: devices chosen by current, 0: by the typical scheme
+    FirstProductionLine,      // 7..22: outgoing lines 1..16 carry production consumers
+};
+
 // Job input values (tables 1-3 of the job file) and what the reader derives from them.
 struct JobInput {
     std::string nameLine1, nameLine2;  // 78 characters each
-    Arr1<std::int16_t, 8> header;
+    Slots<JobHeader, std::int16_t, 8> header;
     std::int32_t phaseMethod = 0;
     int transformerStandard = 0, transformerIndex = 0, transformerMode = 0;
     Arr1<std::int16_t, 22> wireChoice;
     Real allowedLossPhase = 0, allowedLossLighting = 0;
-    Arr1<std::int16_t, 22> options;
+    Slots<JobOption, std::int16_t, 22> options;
     Arr1<Real, kMaxSizes> chosenR0;
     Arr1<std::int16_t, kMaxSizes> chosenIadm;
     Arr1<std::string, kMaxSizes> chosenMarkName;  // 8 characters
     Arr2<std::int16_t, kMaxSizes, 2> sectionCost; // (s, 1 fixed / 2 per phase wire)
+
+    // Production mark of outgoing line 1..16: 1 when it feeds production consumers.
+    std::int16_t productionMark(int line) const {
+        return options.at(static_cast<int>(JobOption::FirstProductionLine) + line - 1);
+    }
 };
 
 // The section tree.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/constants.h"
 #include "engine/wires.h"
 
 namespace q04::engine {
@@ -138,7 +139,7 @@ void accumulatePhaseR(EngineState& s) {
         if (net.attr(k, Attr::PhaseSection) == 0) continue;
         const Real r0 = r0Of(s, S001(s, k));
         const Real parentR = s.record(net.dfsOrder(net.dfsParent(p))).real(word::kPhaseR);
-        s.record(k).setReal(word::kPhaseR, static_cast<Real>(net.sectionLength(k)) * r0 * 0.001f + parentR);
+        s.record(k).setReal(word::kPhaseR, static_cast<Real>(net.sectionLength(k)) * r0 * kKmPerMetre + parentR);
     }
 }
 
@@ -194,7 +195,7 @@ bool checkMotor(EngineState& s, const Start& st, int P, int i, int& callsLeft) {
         switch (strengthen(s, i, low.m, callsLeft)) {
             case Correction::Impossible:
                 setProtBit(net, k, kMotorFailed);
-                s.run.jobError(9) = 1;
+                s.run.jobError(JobError::MotorVoltage) = 1;
                 return false;
             case Correction::OnStartPath:
                 return true;

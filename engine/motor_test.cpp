@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/constants.h"
+
 namespace q04::engine {
 namespace {
 
@@ -22,7 +24,7 @@ class Fixture {
 public:
     Fixture() : s_(std::make_unique<EngineState>()) {
         EngineState& s = *s_;
-        s.dir1.dirConst(6) = 3;
+        s.dir1.dirConst(DirConst::Sizes) = 3;
         const Real r0[] = {1.2f, 0.8f, 0.6f};
         for (int i = 1; i <= 3; ++i) {
             s.dir1.wireR0(i, 1) = r0[i - 1];
@@ -33,7 +35,7 @@ public:
         }
         s.dir1.wireR0(3, 2) = 0.5f;  // an existing wire of another mark
         s.job.transformerStandard = 1;
-        s.job.header(5) = 0;  // star-star: impedance table 1
+        s.job.header(JobHeader::WindingConnection) = 0;  // star-star: impedance table 1
         s.job.transformerIndex = 1;
         setTransformer(0.03f, 0.08f);
         s.job.allowedLossPhase = 5;
@@ -111,7 +113,7 @@ TEST(MotorCheck, WithoutMotorsOnlyPhaseResistanceIsAccumulated) {
     EXPECT_NEAR(f.rec(kept).real(word::kPhaseR), 0.265, kOhmTol);
     EXPECT_EQ(f.rec(bare).real(word::kPhaseR), 0);
     EXPECT_EQ(f.net().attr(b, Attr::ProtBits), 8);
-    EXPECT_EQ(f.state().run.jobError(9), 0);
+    EXPECT_EQ(f.state().run.jobError(JobError::MotorVoltage), 0);
 
     const std::vector<WorkRecord> before = f.state().work;
     f.run(2);
@@ -148,7 +150,7 @@ TEST(MotorCheck, SingleMotorIsCheckedAgainstItsOwnStart) {
         EXPECT_NEAR(f.rec(k).real(word::kMotorStartU), c.startVoltage, kVoltageTol) << c.length_m << " m";
         EXPECT_EQ(f.rec(k).real(word::kMotorRunU), 0);
         EXPECT_EQ(f.rec(k).integer(word::kDistance), c.length_m);  // no cause node
-        EXPECT_EQ(f.state().run.jobError(9), 0);
+        EXPECT_EQ(f.state().run.jobError(JobError::MotorVoltage), 0);
     }
 }
 
@@ -208,7 +210,7 @@ TEST(MotorCheck, VoltageExactlyAtTheLimitPasses) {
         f.motor(m, 100, 50, c.runMinPct);
         f.setLoss(m, 22.5f);
         f.run(1);
-        EXPECT_EQ(f.state().run.jobError(9), c.jobError9) << c.runMinPct << " %";
+        EXPECT_EQ(f.state().run.jobError(JobError::MotorVoltage), c.jobError9) << c.runMinPct << " %";
         EXPECT_EQ(f.net().attr(m, Attr::PhaseSection), 3);
         f.run(2);
         EXPECT_EQ(f.state().design.motorRunVoltage(m), 0.75f);
@@ -234,14 +236,14 @@ TEST(MotorCheck, StartingMotorPathIsStrengthenedUntilTheLimitIsMet) {
     const double r0[] = {1.2, 0.8, 0.6};
     for (const auto& c : cases) {
         Fixture f;
-        if (c.secondExcluded) f.state().design.allowedCost(2, 1) = 32767;
+        if (c.secondExcluded) f.state().design.allowedCost(2, 1) = kNoWire;
         const int k = f.add(1, 2, 300, 1);
         f.motor(k, 200, c.startMinPct);
         f.run(1);
         const auto what = ::testing::Message() << c.startMinPct << " %" << (c.secondExcluded ? ", 2nd excluded" : "");
         EXPECT_EQ(f.net().attr(k, Attr::PhaseSection), c.sec) << what;
         EXPECT_NEAR(f.rec(k).real(word::kPhaseR), 0.3 * r0[c.sec - 1], kOhmTol) << what;
-        EXPECT_EQ(f.state().run.jobError(9), c.jobError9) << what;
+        EXPECT_EQ(f.state().run.jobError(JobError::MotorVoltage), c.jobError9) << what;
         EXPECT_EQ(f.net().attr(k, Attr::ProtBits), 0) << what;  // path and failure marks are cleared
     }
 }
@@ -273,7 +275,7 @@ TEST(MotorCheck, RunningMotorBranchIsStrengthened) {
             }
         }
         f.run(1);
-        EXPECT_EQ(f.state().run.jobError(9), 0) << c.runMinPct << " %";
+        EXPECT_EQ(f.state().run.jobError(JobError::MotorVoltage), 0) << c.runMinPct << " %";
         EXPECT_EQ(f.net().attr(a, Attr::PhaseSection), 2) << c.runMinPct << " %";
         EXPECT_EQ(f.net().attr(b, Attr::PhaseSection), c.sec) << c.runMinPct << " %";
         EXPECT_NEAR(f.rec(b).real(word::kPhaseR), c.phaseR, kOhmTol) << c.runMinPct << " %";
@@ -308,7 +310,7 @@ TEST(MotorCheck, TiedPeriodsLetTheFirstJudgeTheUpgrade) {
         }
     }
     f.run(1);
-    EXPECT_EQ(f.state().run.jobError(9), 0);
+    EXPECT_EQ(f.state().run.jobError(JobError::MotorVoltage), 0);
     EXPECT_EQ(f.net().attr(x, Attr::PhaseSection), 2);
     EXPECT_EQ(f.net().attr(y, Attr::PhaseSection), 2);
     EXPECT_EQ(f.net().attr(h, Attr::PhaseSection), 3);

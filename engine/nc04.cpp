@@ -44,12 +44,12 @@ bool skipToNextJob(EngineState& s) {
 void runStepChain(EngineState& s) {
     const auto& err = s.run.jobError;
     NC0407(s);  // the section tree
-    if (err(1) || err(2)) return;
+    if (err(JobError::NetworkBroken) || err(JobError::ExistingWires)) return;
     NC0408(s);  // loads summed up the tree
     NC0409(s);  // transformer
-    if (err(3)) return;
+    if (err(JobError::NoTransformer)) return;
     NC0410(s);  // typical protection scheme
-    if (err(4) || err(5)) return;
+    if (err(JobError::NoSchemeForPower) || err(JobError::NoSchemeForSubstation)) return;
 
     // Wire-selection passes, repeated while the wire consumption asks for another one.
     constexpr int kMaxPasses = 64;  // each repeat excludes a cross-section; 10 exist
@@ -62,27 +62,27 @@ void runStepChain(EngineState& s) {
             NC0412C(s);
             s.sayList("NC0412C");
         }
-        if (err(6)) return;
+        if (err(JobError::NoWireByHeating)) return;
         NC0413(s);  // voltage losses
-        if (err(7)) return;
+        if (err(JobError::NoMarkFrom35)) return;
         NC0414(s);  // correction of the phase wires
         s.design.motorCheckMode = 1;
         NC0415(s);  // motor starting, with corrections
         NC0416(s);  // levelling
         NC0417(s);  // neutral wires
-        if (err(7)) return;
+        if (err(JobError::NoMarkFrom35)) return;
         NC0418(s);  // their share of the lighting loss
         NC0419(s);  // levelled, kept for the protection steps
         NC0420(s);  // currents for the protection
-        if (s.run.jobFlag(1) == 0) {
+        if (s.run.jobFlag(JobFlag::RepeatedPasses) == 0) {
             NC0421(s);  // line-start devices, in the first pass only
-            if (err(10)) return;
+            if (err(JobError::NoLineStartDevice)) return;
         }
         NC0422(s);  // protection checks, sectioning devices (and the table in the first pass)
-        if (err(16)) return;
+        if (err(JobError::NoRoomForSection)) return;
         NC0428(s);  // lamp wires
         NC0429(s);  // wire consumption: another pass?
-        if (s.run.jobFlag(7) == 0) break;
+        if (s.run.jobFlag(JobFlag::AnotherPass) == 0) break;
     }
     s.design.motorCheckMode = 2;
     NC0415(s);  // motor voltages for the report

@@ -8,8 +8,8 @@
 #include <random>
 
 #include "common/textfile.h"
-#include "engine/generated_job.h"
-#include "engine/test_support.h"
+#include "testing/generated_job.h"
+#include "testing/test_support.h"
 
 namespace q04::engine {
 namespace {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/constants.h"
 #include "engine/tree.h"
 #include "engine/wires.h"
 
@@ -10,12 +11,11 @@ namespace q04::engine {
 
 namespace {
 
-constexpr std::int16_t kNoWire = 32767;
 
 // Bit 1 of ProtBits: this branch end is done; bit 2: the section is on the path being raised.
-constexpr int kEndDone = 1, kOnPath = 2;
+using namespace protbit;
 
-int sizeCount(const EngineState& s) { return std::clamp<int>(s.dir1.dirConst(6), 0, kMaxSizes); }
+int sizeCount(const EngineState& s) { return std::clamp<int>(s.dir1.dirConst(DirConst::Sizes), 0, kMaxSizes); }
 bool allowed(const EngineState& s, int i) { return s.design.allowedCost(i, 1) != kNoWire; }
 bool lit(const EngineState& s, int k) { return s.record(k).real(word::kLightS) != 0; }
 int parentSection(const Network& net, int p) { return net.dfsOrder(net.dfsParent(p)); }
@@ -131,7 +131,7 @@ void NC0417(EngineState& s) {
         if (net.attr(k, Attr::PhaseSection) > 0) {
             chooseBesidePhases(s, k);
         } else if (lit(s, k) && !chooseForLightingOnly(s, k)) {
-            s.run.jobError(7) = 1;
+            s.run.jobError(JobError::NoMarkFrom35) = 1;
             return;
         }
     }
@@ -181,7 +181,7 @@ void NC0419(EngineState& s) {
         }
         s.record(k).setReal(word::kLampLoss, upstream);
     }
-    if (s.job.options(4) != 0) return;  // the protection steps may not raise neutrals
+    if (s.job.options(JobOption::KeepNeutrals) != 0) return;  // the protection steps may not raise neutrals
     for (int k = 2; k <= net.sectionCount; ++k) {
         net.attr(k, Attr::FixedNeutralMark) = net.attr(k, Attr::NeutralMark);
         net.attr(k, Attr::FixedNeutralSection) = net.attr(k, Attr::NeutralSection);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/design_fixture.h"
 #include "engine/wires.h"
+#include "testing/design_fixture.h"
 
 namespace q04::engine {
 namespace {
@@ -31,7 +31,7 @@ void restrictTo(EngineState& s, const std::vector<int>& allowed) {
         if (std::find(allowed.begin(), allowed.end(), i) != allowed.end()) continue;
         s.job.wireChoice(i) = 0;
         s.job.wireChoice(10 + i) = 1;
-        s.job.sectionCost(i, 1) = s.job.sectionCost(i, 2) = 32767;
+        s.job.sectionCost(i, 1) = s.job.sectionCost(i, 2) = kNoWire;
     }
     NC0411(s);
 }
@@ -66,7 +66,7 @@ TEST_P(NeutralChoice, ByPhaseRuleAndExistingWire) {
     setAttr(*s, 2, Attr::ExNeutralMark, c.exMark);
     s->record(2).setReal(word::kLightS, c.lit ? 1.0f : 0.0f);
     NC0417(*s);
-    EXPECT_EQ(s->run.jobError(7), 0);
+    EXPECT_EQ(s->run.jobError(JobError::NoMarkFrom35), 0);
     EXPECT_EQ(attrAt(*s, 2, Attr::NeutralSection), c.expectSec);
     EXPECT_EQ(attrAt(*s, 2, Attr::NeutralMark), c.expectMark);
 }
@@ -116,7 +116,7 @@ TEST(NeutralChoiceFailure, LightingOnlyWithoutAMarkOf35EndsTheStep) {
     s->record(sectionTo(*s, 2)).setReal(word::kLightS, 1);
     setAttr(*s, 3, Attr::PhaseSection, 2);
     NC0417(*s);
-    EXPECT_EQ(s->run.jobError(7), 1);
+    EXPECT_EQ(s->run.jobError(JobError::NoMarkFrom35), 1);
     EXPECT_EQ(attrAt(*s, 3, Attr::NeutralSection), 0);  // not reached
 }
 
@@ -206,7 +206,7 @@ TEST(NeutralLevelling, RunsTakeTheNeutralOfTheirFirstSectionAndWord27Adds) {
     setAttr(*s, 3, Attr::NeutralSection, 3);
     setAttr(*s, 3, Attr::ChangePoint, 1);  // the end may change its neutral
     setAttr(*s, 4, Attr::NeutralSection, 4);
-    s->job.options(4) = 1;
+    s->job.options(JobOption::KeepNeutrals) = 1;
     NC0419(*s);
     EXPECT_EQ(attrAt(*s, 3, Attr::NeutralSection), 2);
     EXPECT_EQ(attrAt(*s, 4, Attr::NeutralSection), 4);
@@ -214,7 +214,7 @@ TEST(NeutralLevelling, RunsTakeTheNeutralOfTheirFirstSectionAndWord27Adds) {
     EXPECT_NEAR(s->record(sectionTo(*s, 4)).real(word::kLampLoss), 1.126287, 1e-5);
     EXPECT_EQ(attrAt(*s, 4, Attr::FixedNeutralSection), 0);
     // When the protection steps may raise neutrals, they get a copy to restore.
-    s->job.options(4) = 0;
+    s->job.options(JobOption::KeepNeutrals) = 0;
     NC0419(*s);
     EXPECT_EQ(attrAt(*s, 3, Attr::FixedNeutralSection), 2);
     EXPECT_EQ(attrAt(*s, 4, Attr::FixedNeutralSection), 4);

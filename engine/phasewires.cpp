@@ -4,19 +4,19 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/constants.h"
 #include "engine/wires.h"
 
 namespace q04::engine {
 
 namespace {
 
-constexpr std::int16_t kNoWire = 32767;
 
 enum class PhaseRule { AllThree, Reduced };
 
 int phaseRule(PhaseRule rule, Real load, Real headLoad) {
     if (rule == PhaseRule::AllThree) return load == 0 ? 0 : 3;
-    if (load > 5) {
+    if (load > kSmallLoadKva) {
         const Real r = headLoad != 0 ? load / headLoad : 1.0f;
         return r <= 0.3f ? 1 : (r <= 0.6f ? 2 : 3);
     }
@@ -51,7 +51,7 @@ void phaseCounts(EngineState& s, PhaseRule rule) {
 
 class WireSelection {
 public:
-    explicit WireSelection(EngineState& s) : s_(s), net_(s.net), n_(s.dir1.dirConst(6)) {}
+    explicit WireSelection(EngineState& s) : s_(s), net_(s.net), n_(s.dir1.dirConst(DirConst::Sizes)) {}
     void run();
 
 private:
@@ -115,18 +115,18 @@ bool WireSelection::heating(int k, int q) {
             continue;
         }
         // Beyond the bound: once per section, the cross-section removed last comes back locked.
-        const int r = s_.run.jobFlag(2);
+        const int r = s_.run.jobFlag(JobFlag::ExcludedSection);
         if (r != 0 && !restored && r >= 1 && r <= n_) {
             restored = true;
-            d.allowedCost(r, 1) = s_.run.jobFlag(3);
-            d.allowedCost(r, 2) = s_.run.jobFlag(4);
-            job.sectionCost(r, 1) = static_cast<std::int16_t>(-s_.run.jobFlag(3));
-            job.sectionCost(r, 2) = static_cast<std::int16_t>(-s_.run.jobFlag(4));
+            d.allowedCost(r, 1) = s_.run.jobFlag(JobFlag::ExcludedFixedCost);
+            d.allowedCost(r, 2) = s_.run.jobFlag(JobFlag::ExcludedWireCost);
+            job.sectionCost(r, 1) = static_cast<std::int16_t>(-s_.run.jobFlag(JobFlag::ExcludedFixedCost));
+            job.sectionCost(r, 2) = static_cast<std::int16_t>(-s_.run.jobFlag(JobFlag::ExcludedWireCost));
             section(k) = static_cast<std::int8_t>(r);
             continue;
         }
         section(k) = 0;
-        s_.run.jobError(6) = 1;
+        s_.run.jobError(JobError::NoWireByHeating) = 1;
         return false;
     }
     if (excludedInUse_) {
@@ -198,7 +198,7 @@ void phaseWires(EngineState& s, PhaseRule rule) {
 
 void NC0411(EngineState& s) {
     const JobInput& job = s.job;
-    for (int i = 1; i <= s.dir1.dirConst(6); ++i) {
+    for (int i = 1; i <= s.dir1.dirConst(DirConst::Sizes); ++i) {
         const bool open = job.wireChoice(10 + i) == 0 || job.sectionCost(i, 1) < 0;
         for (int j = 1; j <= 2; ++j)
             s.design.allowedCost(i, j) = open ? static_cast<std::int16_t>(std::abs(job.sectionCost(i, j))) : kNoWire;

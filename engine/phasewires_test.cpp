@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/design_fixture.h"
 #include "engine/wires.h"
+#include "testing/design_fixture.h"
 
 namespace q04::engine {
 namespace {
@@ -30,7 +30,7 @@ TEST(PhaseWires, LeastReducedCostWithinTheParent) {
     // 20 kVA: Z(16) = 557.0, Z(25) = 511.0, Z(35) = 501.5, Z(50) = 512.7 on three phases.
     auto s = designJob({{1, 2, 100, 20}});
     NC0412(*s);
-    EXPECT_EQ(s->run.jobError(6), 0);
+    EXPECT_EQ(s->run.jobError(JobError::NoWireByHeating), 0);
     EXPECT_EQ(phases(*s, 2), 3);
     EXPECT_EQ(section(*s, 2), 3);
     // An unloaded section gets no wire; a child never exceeds its parent.
@@ -70,11 +70,11 @@ TEST(PhaseWires, HeatingCheckPassesAtEqualityOnly) {
     // Only 35 mm2 is allowed (160 A): 105.4 kVA gives trunc(105.4 x 4.558 / 3) = 160 A.
     auto s = designJob({{1, 2, 100, 105.4f}}, {3});
     NC0412(*s);
-    EXPECT_EQ(s->run.jobError(6), 0);
+    EXPECT_EQ(s->run.jobError(JobError::NoWireByHeating), 0);
     EXPECT_EQ(section(*s, 2), 3);
     s = designJob({{1, 2, 100, 106.0f}}, {3});  // 161 A: nothing larger exists
     NC0412(*s);
-    EXPECT_EQ(s->run.jobError(6), 1);
+    EXPECT_EQ(s->run.jobError(JobError::NoWireByHeating), 1);
     EXPECT_EQ(section(*s, 2), 0);
 }
 
@@ -84,7 +84,7 @@ TEST(PhaseWires, ExcludedCrossSectionIsTakenWhenNothingElseCarriesTheLoadAndStay
     s->job.wireChoice(14) = 1;
     NC0411(*s);
     NC0412(*s);
-    EXPECT_EQ(s->run.jobError(6), 0);
+    EXPECT_EQ(s->run.jobError(JobError::NoWireByHeating), 0);
     EXPECT_EQ(section(*s, 2), 4);
     EXPECT_LT(s->job.sectionCost(4, 1), 0);  // locked for the rest of the job
     NC0411(*s);
@@ -130,7 +130,7 @@ TEST(S001, AtLeast35WhereTheSectionDemandsIt) {
     s->job.wireChoice(4) = 0;
     s->job.wireChoice(5) = 0;
     S001(*s, k);
-    EXPECT_EQ(s->run.jobError(7), 1);
+    EXPECT_EQ(s->run.jobError(JobError::NoMarkFrom35), 1);
 }
 
 }  // namespace

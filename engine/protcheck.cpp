@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "engine/constants.h"
 #include "engine/diagnostics.h"
+#include "engine/merge.h"
 #include "engine/protection.h"
 #include "engine/split.h"
 #include "engine/tree.h"
@@ -19,18 +21,9 @@ namespace q04::engine {
 
 namespace {
 
-constexpr std::int16_t kNoWire = 32767;
-constexpr Real kThreePhaseFactor = 1.155f;  // Ik3 = 2 / sqrt(3) x Ik2
 
 // Bits of ProtBits.
-constexpr int kEndDone = 1;        // the branch end's path is covered
-constexpr int kOnPath = 2;         // the section lies on the path being walked
-constexpr int kInserted = 4;       // the section was inserted by a split
-constexpr int kRatingLow = 8;      // rated current below I1 (line head), no sectioning device (others)
-constexpr int kBreakingLow = 16;   // breaking current below the largest short-circuit current
-constexpr int kReleaseLow = 32;    // electromagnetic release below I2
-constexpr int kCutoffLow = 64;     // cut-off efficiency below Kco
-constexpr int kUnprotected = 128;  // the device does not protect the section it stands on
+using namespace protbit;  // kEndDone: the branch end's path is covered
 
 // "+" flags of a priority row (bit i - 1 for value i): values 4 and 5 are absolute currents.
 constexpr int kAbsoluteRelease = 1 << 3, kAbsoluteZeroSeq = 1 << 4;
@@ -69,7 +62,7 @@ DeviceData deviceData(const EngineState& s, Device d) {
     v.kind = prot.protRow(d.row, 2);
     v.checks = prot.protRow(d.row, 3);
     v.ratedA = s.dir1.releaseInom(d.release);
-    v.breakingA = static_cast<Real>(s.dir1.releaseIbreak(d.release) * 100);
+    v.breakingA = static_cast<Real>(s.dir1.releaseIbreakA(d.release));
     const int flags = prot.protRow(d.row, 8);
     auto current = [&](int value, int absoluteFlag) {
         const auto stored = static_cast<Real>(prot.protRow(d.row, value));
@@ -104,7 +97,7 @@ bool releaseFails(const DeviceData& d, Real settingA) {
 
 // The largest cross-section number with a wire allowed in this pass; 0 when none is.
 int largestAllowedSize(const EngineState& s) {
-    const int n = std::min<int>(s.dir1.dirConst(6), kMaxSizes);
+    const int n = std::min<int>(s.dir1.dirConst(DirConst::Sizes), kMaxSizes);
     int amax = 0;
     for (int i = 1; i <= n; ++i)
         if (s.design.allowedCost(i, 1) != kNoWire) amax = i;
@@ -119,8 +112,8 @@ class LineCheck {
 public:
     LineCheck(EngineState& s, int amax, int line, int head, int last)
         : s_(s), net_(s.net), amax_(amax), line_(line), head_(head), last_(last),
-          lminM_(s.job.options(3)), kco_(s.prot.protConst(7)), kth_(s.prot.protConst(8)),
-          kzti_(s.prot.protConst(9)), kzs_(s.prot.protConst(10)) {}
+          lminM_(s.job.options(JobOption::MinProtectedLength)), kco_(s.prot.protConst(ProtConst::MinCutoffRatio)), kth_(s.prot.protConst(ProtConst::MinSensitivityThermal)),
+          kzti_(s.prot.protConst(ProtConst::MinSensitivityMagnetic)), kzs_(s.prot.protConst(ProtConst::MinSensitivityZero)) {}
 
     // False when the step must end at once (JobError(16): no room for a section).
     bool run();
@@ -154,7 +147,7 @@ private:
     int section(int p) const { return net_.dfsOrder(p); }
     const WorkRecord& recordAt(int p) const { return s_.record(section(p)); }
     Real atPos(int w) const { return recordAt(pos_).real(w); }
-    void headDefect(int bit, int error);
+    void headDefect(int bit, JobError error);
     void raiseReach();
     void closeSubtree(int p);
     void clearPath() { markPath(net_, endpos_, head_, kOnPath, false); }
@@ -192,7 +185,7 @@ bool LineCheck::run() {
     return true;
 }
 
-void LineCheck::headDefect(int bit, int error) {
+void LineCheck::headDefect(int bit, JobError error) {
     setProtBit(net_, section(head_), bit);
     s_.design.lineDefects(line_) = static_cast<std::uint8_t>(s_.design.lineDefects(line_) | bit);
     s_.run.jobError(error) = 1;
@@ -229,13 +222,13 @@ LineCheck::Go LineCheck::checkHead() {
     const DeviceData d = deviceData(s_, deviceOf(rec));
     if (!d.valid) return Go::LineDone;  // no device at the line's start: nothing to check
     const StartCurrents c = startCurrents(s_, head_);
-    if (d.ratedA < rec.real(word::kProtCurrent)) headDefect(kRatingLow, 11);
-    if (breakingFails(d, c)) headDefect(kBreakingLow, 13);
-    if (releaseFails(d, rec.real(word::kSettingCurrent))) headDefect(kReleaseLow, 14);
+    if (d.ratedA < rec.real(word::kProtCurrent)) headDefect(kRatingLow, JobError::LineDeviceRating);
+    if (breakingFails(d, c)) headDefect(kBreakingLow, JobError::BreakingCurrent);
+    if (releaseFails(d, rec.real(word::kSettingCurrent))) headDefect(kReleaseLow, JobError::ReleaseCurrent);
     if (d.releaseA != 0 && (d.checks & 2) != 0 && d.kind != 1) {
         const Real ratio = c.ik3 / d.releaseA;
         s_.design.lineCutoffRatio(line_) = ratio;
-        if (ratio < kco_) headDefect(kCutoffLow, 15);
+        if (ratio < kco_) headDefect(kCutoffLow, JobError::CutoffCurrent);
     }
     return Go::NextBranch;
 }
@@ -279,8 +272,8 @@ LineCheck::Go LineCheck::chooseSectioning() {
     const WorkRecord& rec = s_.record(k);
     const Real ratedNeedA = rec.real(word::kProtCurrent), settingA = rec.real(word::kSettingCurrent);
     const StartCurrents c = startCurrents(s_, cur_);
-    const int lastRow = std::min(kMaxProtRows, static_cast<int>(prot.protConst(5)));
-    for (int r = std::max(1, static_cast<int>(prot.protConst(4))); r <= lastRow; ++r) {
+    const int lastRow = std::min(kMaxProtRows, static_cast<int>(prot.protConst(ProtConst::SectioningLast)));
+    for (int r = std::max(1, static_cast<int>(prot.protConst(ProtConst::SectioningFirst))); r <= lastRow; ++r) {
         const int lastRelease = std::min<int>(kMaxReleases, prot.protRow(r, 7));
         for (int e = std::max<int>(1, prot.protRow(r, 6)); e <= lastRelease; ++e) {
             const DeviceData d = deviceData(s_, {r, e});
@@ -290,7 +283,7 @@ LineCheck::Go LineCheck::chooseSectioning() {
         }
     }
     setProtBit(net_, k, kRatingLow);
-    s_.run.jobError(12) = 1;
+    s_.run.jobError(JobError::DeviceNotChosen) = 1;
     closeSubtree(cur_);
     clearPath();
     return Go::NextBranch;
@@ -349,7 +342,7 @@ LineCheck::Go LineCheck::newDevice() {
 // The device at cur cannot protect its own section.
 LineCheck::Go LineCheck::closeDevice() {
     setProtBit(net_, section(cur_), kUnprotected);
-    s_.run.jobError(17) = 1;
+    s_.run.jobError(JobError::DeviceCoverage) = 1;
     if (cur_ == head_) {
         s_.design.lineDefects(line_) = static_cast<std::uint8_t>(s_.design.lineDefects(line_) | kUnprotected);
         clearPath();
@@ -364,7 +357,7 @@ LineCheck::Go LineCheck::noSplit() { return protM_ != 0 ? newDevice() : closeDev
 
 LineCheck::Split LineCheck::split(int kind, Real requiredA) {
     const int cutM = NC0426(s_, last_, endpos_, pos_, kind, requiredA);
-    if (s_.run.jobError(16) != 0) return Split::Stop;
+    if (s_.run.jobError(JobError::NoRoomForSection) != 0) return Split::Stop;
     return cutM > 0 ? Split::Cut : Split::None;
 }
 
@@ -379,7 +372,7 @@ LineCheck::Go LineCheck::splitThenPass(int kind, Real requiredA) {
 
 // A larger neutral on the path; nothing (go on) when the job forbids it or nothing was raised.
 std::optional<LineCheck::Go> LineCheck::raise() {
-    if (s_.job.options(4) != 0) return std::nullopt;
+    if (s_.job.options(JobOption::KeepNeutrals) != 0) return std::nullopt;
     switch (NC0424(s_, amax_, line_, last_, endpos_, cur_, pos_)) {
         case 2: return Go::Judge;  // raised at or below the device: judge the same section again
         case 3: return Go::Walk;   // raised above it: walk again from the device upstream
@@ -389,7 +382,7 @@ std::optional<LineCheck::Go> LineCheck::raise() {
 
 // A smaller line-start device; the line starts afresh when one was taken.
 std::optional<LineCheck::Go> LineCheck::replace() {
-    if (s_.job.options(5) != 0 || cur_ != head_) return std::nullopt;
+    if (s_.job.options(JobOption::KeepLineStartDevices) != 0 || cur_ != head_) return std::nullopt;
     if (NC0425(s_, head_, last_) == 2) return Go::LineStart;
     return std::nullopt;
 }
@@ -490,10 +483,10 @@ void writeTableHeader(EngineState& s) {
     s.out.write(Record()
                     .blanks(21)
                     .text(cp1251("ТП"))
-                    .i(job.header(1), 4)
+                    .i(job.header(JobHeader::SubstationNumber), 4)
                     .blanks(3)
                     .text(cp1251("МОЩН. "))
-                    .i(job.header(3), 1)
+                    .i(job.header(JobHeader::TransformerCount), 1)
                     .text("*")
                     .i(powerKva, 4)
                     .text(cp1251(" КВА  ГОСТ "))
@@ -599,7 +592,7 @@ void NC0422(EngineState& s) {
         if (!check.run()) return;  // no room for an inserted section
         last = head - 1;
     }
-    if (s.run.jobFlag(1) == 0) NC0427(s);
+    if (s.run.jobFlag(JobFlag::RepeatedPasses) == 0) NC0427(s);
 }
 
 int NC0425(EngineState& s, int head, int& last) {
@@ -641,7 +634,7 @@ int NC0425(EngineState& s, int head, int& last) {
 void NC0427(EngineState& s) {
     if (!tableWanted(s)) return;
     writeTableHeader(s);
-    if (s.job.options(6) == 0) writeScheme(s);
+    if (s.job.options(JobOption::ByCurrent) == 0) writeScheme(s);
     writeSelected(s);
     s.out.write("");
     s.say(" СОГЛАСНЫ ? ЕСЛИ ДА - <ВК>,НЕТ - ВАШИ ПРЕДЛОЖЕНИЯ ЛИБО ^Z ДЛЯ СНЯТИЯ ЗАДАНИЯ");

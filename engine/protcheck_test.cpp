@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "common/codepage.h"
-#include "engine/design_fixture.h"
 #include "engine/protection.h"
-#include "engine/test_support.h"
 #include "engine/topology.h"
 #include "engine/wires.h"
+#include "testing/design_fixture.h"
+#include "testing/test_support.h"
 
 namespace q04::engine {
 namespace {
@@ -30,7 +30,7 @@ using testing::sectionTo;
 void setDirectory(EngineState& s) {
     ProtectionDirectory& p = s.prot;
     const Real constants[10] = {5, 1, 1, 2, 3, 0, 1.3f, 3, 1.1f, 1.5f};
-    for (int i = 1; i <= 10; ++i) p.protConst(i) = constants[i - 1];
+    for (int i = 1; i <= 10; ++i) p.protConst.at(i) = constants[i - 1];
     const std::int16_t rows[5][8] = {{1, 0, 0, 0, 0, 1, 3, 0},
                                      {3, 0, 1, 100, 0, 4, 5, 0},
                                      {1, 0, 0, 0, 0, 6, 6, 0},
@@ -42,7 +42,7 @@ void setDirectory(EngineState& s) {
     const std::int16_t ibreak[8] = {100, 100, 100, 10, 10, 50, 25, 50};
     for (int e = 1; e <= 8; ++e) {
         s.dir1.releaseInom(e) = inom[e - 1];
-        s.dir1.releaseIbreak(e) = ibreak[e - 1];
+        s.dir1.releaseIbreakHundredsA(e) = ibreak[e - 1];
     }
     s.dir1.deviceName(1) = cp1251("ПН2-250");
     s.dir1.deviceName(2) = cp1251("ВА51-31");
@@ -78,18 +78,18 @@ void prepare(EngineState& s, int lines) {
     s.record(1).setReal(word::kShortCircuit1, 2000);
     s.record(1).setReal(word::kShortCircuit2, 2000);
     s.design.outgoingLineCount = static_cast<std::int16_t>(lines);
-    s.job.options(2) = 50;
-    s.job.options(3) = 1000;
-    s.job.options(4) = 1;
-    s.job.options(5) = 1;
-    s.run.jobFlag(1) = 1;
+    s.job.options(JobOption::Span) = 50;
+    s.job.options(JobOption::MinProtectedLength) = 1000;
+    s.job.options(JobOption::KeepNeutrals) = 1;
+    s.job.options(JobOption::KeepLineStartDevices) = 1;
+    s.run.jobFlag(JobFlag::RepeatedPasses) = 1;
 }
 
 std::uint8_t bitsOf(const EngineState& s, int node) { return protBits(s.net, sectionTo(s, node)); }
 Device deviceAt(const EngineState& s, int node) { return deviceOf(s.record(sectionTo(s, node))); }
 
 void expectNoProtectionErrors(const EngineState& s) {
-    for (int i = 11; i <= 17; ++i) EXPECT_EQ(s.run.jobError(i), 0) << "JobError(" << i << ")";
+    for (int i = 11; i <= 17; ++i) EXPECT_EQ(s.run.jobError.at(i), 0) << "JobError(" << i << ")";
 }
 
 TEST(ProtectionCheck, SingleSectionProtectedByItsDevice) {
@@ -137,8 +137,8 @@ TEST(ProtectionCheck, SectioningDeviceAtTheFailingSection) {
         EXPECT_EQ(deviceAt(*s, 3).release, c.device.release);
         EXPECT_EQ(bitsOf(*s, 3), c.bits);
         EXPECT_EQ(bitsOf(*s, 2), 0);
-        EXPECT_EQ(s->run.jobError(12), c.bits & 8 ? 1 : 0);
-        EXPECT_EQ(s->run.jobError(17), 0);
+        EXPECT_EQ(s->run.jobError(JobError::DeviceNotChosen), c.bits & 8 ? 1 : 0);
+        EXPECT_EQ(s->run.jobError(JobError::DeviceCoverage), 0);
         EXPECT_EQ(s->design.lineReach(1), 1200);
     }
 }
@@ -185,7 +185,7 @@ std::unique_ptr<EngineState> fullModel(Real momentA, Real momentB) {
     }
     net.sectionCount = kMaxSections;
     NC0407(*s);
-    s->dir1.dirConst(6) = 10;
+    s->dir1.dirConst(DirConst::Sizes) = 10;
     s->dir1.wireR0(1, 1) = 1.91f;
     s->job.wireChoice(1) = 1;
     testing::setTransformer(*s);
@@ -222,7 +222,7 @@ TEST(ProtectionCheck, BranchEndsInOrderOfTheirMoment) {
         SCOPED_TRACE(c.name);
         auto s = fullModel(c.momentA, c.momentB);
         NC0422(*s);
-        EXPECT_EQ(s->run.jobError(16), 1);
+        EXPECT_EQ(s->run.jobError(JobError::NoRoomForSection), 1);
         EXPECT_EQ(s->net.sectionCount, kMaxSections);
         EXPECT_EQ(bitsOf(*s, 4) & 1, c.bCovered ? 1 : 0);
         EXPECT_EQ(bitsOf(*s, 3) & 1, 0);
@@ -253,14 +253,14 @@ TEST(ProtectionCheck, LineHeadDefects) {
         SCOPED_TRACE(c.name);
         auto s = designJob({{1, 2, 300, 20}});
         prepare(*s, 1);
-        s->prot.protConst(7) = c.kco;
+        s->prot.protConst(ProtConst::MinCutoffRatio) = c.kco;
         s->record(1).setReal(word::kShortCircuit2, c.busIk2A);
         hang(*s, {2, 300, 600, 800, c.i1A, c.i2A, 40, 300 * c.i1A});
         setDevice(s->record(sectionTo(*s, 2)), c.device);
         NC0422(*s);
         EXPECT_EQ(s->design.lineDefects(1), c.defects);
         EXPECT_EQ(bitsOf(*s, 2), 1 | c.defects);
-        for (int i = 11; i <= 17; ++i) EXPECT_EQ(s->run.jobError(i), i == c.error ? 1 : 0) << "JobError(" << i << ")";
+        for (int i = 11; i <= 17; ++i) EXPECT_EQ(s->run.jobError.at(i), i == c.error ? 1 : 0) << "JobError(" << i << ")";
         EXPECT_NEAR(s->design.lineCutoffRatio(1), c.ratio, 1e-5);
         EXPECT_EQ(s->design.lineReach(1), 300) << "the walk goes on";
     }
@@ -379,8 +379,8 @@ std::unique_ptr<EngineState> tableJob(const testing::WorkDir& dir) {
     s->prot.schemeFeeder = {{1, 1}, {4, 7}};
     d.schemeFirstPair = 1;
     d.schemeFeederCount = 2;
-    s->job.header(1) = 12;
-    s->job.header(3) = 1;
+    s->job.header(JobHeader::SubstationNumber) = 12;
+    s->job.header(JobHeader::TransformerCount) = 1;
     s->job.transformerStandard = 1;
     s->job.transformerIndex = 3;
     s->dir1.transformerPower(1, 3) = 100;
@@ -431,7 +431,7 @@ TEST(ProtectionTable, TypicalSchemeAndSelectedDevices) {
 TEST(ProtectionTable, ByCurrentOnlyHeaderAndSelectedDevices) {
     testing::WorkDir dir(false);
     auto s = tableJob(dir);
-    s->job.options(6) = 1;
+    s->job.options(JobOption::ByCurrent) = 1;
     const std::vector<std::string> expected =
         concat({{"", "", "", "                     ТП  12   МОЩН. 1* 100 КВА  ГОСТ 12022-76"}, kSelectedHeader,
                 kSelectedLines, kQuestion});

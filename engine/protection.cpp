@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/constants.h"
 #include "engine/tree.h"
 #include "engine/wires.h"
 
@@ -13,13 +14,7 @@ namespace q04::engine {
 
 namespace {
 
-constexpr Real kPhaseVoltageV = 230.0f;        // single-phase fault: phase voltage
-constexpr Real kHalfLineVoltageV = 200.0f;     // two-phase fault: 400 V / 2
-constexpr Real kBusbarSinglePhaseV = 690.0f;   // 3 x 230 V: Ik1 = 690 / Zf at the busbar
-constexpr Real kThreePhaseFactor = 1.155f;     // Ik3 = 2 / sqrt(3) x Ik2
-constexpr Real kPhaseXOhmPerM = 0.0003f;       // 0.3 ohm/km of one wire
 constexpr Real kLoopX2OhmPerM2 = 3.6e-7f;      // (0.0006 ohm/m)^2: phase plus neutral wire
-constexpr Real kAmperePerKva = 4.558f;         // 1000 / 219.4 V, current of 1 kVA on one phase
 constexpr Real kRatedMargin = 1.1f;            // I1 = 1.1 x (load current + motor surplus)
 constexpr Real kSettingMargin = 1.2f;          // I2 = 1.2 x (load current + starting surplus)
 constexpr Real kStartFactorStep = 0.2f;        // kf = 0.2 x (production mark + 1)
@@ -60,7 +55,7 @@ Real loopResistance(const EngineState& s, int k, const WorkRecord& parent) {
     const Network& net = s.net;
     const Real r0 = r0Of(s, net.attr(k, Attr::PhaseSection), net.attr(k, Attr::PhaseMarkKept)) +
                     r0Of(s, net.attr(k, Attr::NeutralSection), net.attr(k, Attr::NeutralMark));
-    return r0 * static_cast<Real>(net.sectionLength(k)) * 0.001f + parent.real(word::kLoopR);
+    return r0 * static_cast<Real>(net.sectionLength(k)) * kKmPerMetre + parent.real(word::kLoopR);
 }
 
 struct Feeder {
@@ -173,8 +168,8 @@ void devicesByCurrent(EngineState& s) {
     const ProtectionDirectory& prot = s.prot;
     const WorkRecord& bus = s.record(1);
     const Real imaxA = std::max(kThreePhaseFactor * bus.real(word::kShortCircuit2), bus.real(word::kShortCircuit1));
-    const int firstRow = std::max(1, static_cast<int>(prot.protConst(2)));
-    const int lastRow = std::min(kMaxProtRows, static_cast<int>(prot.protConst(3)));
+    const int firstRow = std::max(1, static_cast<int>(prot.protConst(ProtConst::LineStartFirst)));
+    const int lastRow = std::min(kMaxProtRows, static_cast<int>(prot.protConst(ProtConst::LineStartLast)));
     for (int p = 2; p <= net.sectionCount; ++p) {
         if (!isLineHead(net, p)) continue;
         WorkRecord& rec = s.record(net.dfsOrder(p));
@@ -187,11 +182,11 @@ void devicesByCurrent(EngineState& s) {
             const int lastRelease = std::min<int>(kMaxReleases, prot.protRow(r, 7));
             for (int e = std::max<int>(1, prot.protRow(r, 6)); e <= lastRelease && !taken; ++e) {
                 d.release = e;
-                taken = s.dir1.releaseInom(e) >= i1A && static_cast<Real>(s.dir1.releaseIbreak(e) * 100) >= imaxA;
+                taken = s.dir1.releaseInom(e) >= i1A && static_cast<Real>(s.dir1.releaseIbreakA(e)) >= imaxA;
             }
         }
         if (d.row == 0 && d.release == 0) {
-            s.run.jobError(10) = 1;
+            s.run.jobError(JobError::NoLineStartDevice) = 1;
             return;
         }
         setDevice(rec, d);
@@ -216,7 +211,7 @@ void NC0420(EngineState& s) {
         WorkRecord& rec = s.record(k);
         if (isLineHead(net, p)) {
             ++line;
-            mark = line <= kMaxLines ? s.job.options(6 + line) : 0;
+            mark = line <= kMaxLines ? s.job.productionMark(line) : 0;
         }
         const bool loaded = net.sectionMaxLoad(k) != 0;
         if (loaded) setLoadCurrents(s, p, mark, rec);
@@ -231,7 +226,7 @@ void NC0420(EngineState& s) {
         rec.setReal(word::kShortCircuit1, kPhaseVoltageV / (loopZ + zf / 3.0f));
         Real ik2 = 0;
         if (net.attr(k, Attr::PhaseCount) > 1) {
-            const Real r = rt + rec.real(word::kPhaseR), x = xt + kPhaseXOhmPerM * d;
+            const Real r = rt + rec.real(word::kPhaseR), x = xt + kLineX0PerMetre * d;
             ik2 = kHalfLineVoltageV / std::sqrt(r * r + x * x);
         }
         rec.setReal(word::kShortCircuit2, ik2);
@@ -240,7 +235,7 @@ void NC0420(EngineState& s) {
 
 void NC0421(EngineState& s) {
     if (s.protocol) s.sayList("ВЫБОР ЗАЩИТ В НАЧАЛЕ ОТХОДЯЩИХ ЛИНИЙ");
-    if (s.job.options(6) == 0)
+    if (s.job.options(JobOption::ByCurrent) == 0)
         devicesByScheme(s);
     else
         devicesByCurrent(s);

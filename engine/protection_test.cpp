@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/design_fixture.h"
+#include "testing/design_fixture.h"
 
 namespace q04::engine {
 namespace {
@@ -111,7 +111,7 @@ TEST(ProtectionCurrents, MotorsOfTheSubtree) {
         const int motor = sectionTo(*s, headNode + 1);
         s->net.motorStartCurrent(motor) = static_cast<std::int16_t>(cases[c].startA);
         s->net.motorRunCurrent(motor) = static_cast<std::int16_t>(cases[c].runA);
-        s->job.options(7 + c) = static_cast<std::int16_t>(cases[c].productionMark);
+        s->job.options.at(7 + c) = static_cast<std::int16_t>(cases[c].productionMark);
     }
     NC0420(*s);
     for (int c = 0; c < 4; ++c) {
@@ -177,10 +177,10 @@ TEST(ProtectionLineStarts, ByTypicalScheme) {
 // 2..4, row 3 release 5. Releases: rated A and breaking current in hundreds of A.
 std::unique_ptr<EngineState> byCurrentJob(const std::vector<Real>& lineA) {
     auto s = starNetwork(lineA);
-    s->job.options(6) = 1;
+    s->job.options(JobOption::ByCurrent) = 1;
     ProtectionDirectory& prot = s->prot;
-    prot.protConst(2) = 1;
-    prot.protConst(3) = 3;
+    prot.protConst(ProtConst::LineStartFirst) = 1;
+    prot.protConst(ProtConst::LineStartLast) = 3;
     const std::int16_t rows[3][3] = {{1, 1, 0}, {2, 4, 1}, {5, 5, 1}};  // first, last release, flags
     for (int r = 1; r <= 3; ++r) {
         prot.protRow(r, 6) = rows[r - 1][0];
@@ -191,7 +191,7 @@ std::unique_ptr<EngineState> byCurrentJob(const std::vector<Real>& lineA) {
     const std::int16_t ibreak[5] = {100, 20, 10, 30, 30};
     for (int e = 1; e <= 5; ++e) {
         s->dir1.releaseInom(e) = inom[e - 1];
-        s->dir1.releaseIbreak(e) = ibreak[e - 1];
+        s->dir1.releaseIbreakHundredsA(e) = ibreak[e - 1];
     }
     // Imax = max(1.155 x 2000, 1500) = 2310 A at the busbar.
     s->record(1).setReal(word::kShortCircuit1, 1500);
@@ -204,7 +204,7 @@ TEST(ProtectionLineStarts, ByCurrent) {
     // 150 A: only row 3 fits. 500 A: nothing fits, the last pair tried stays.
     auto s = byCurrentJob({60, 150, 500});
     NC0421(*s);
-    EXPECT_EQ(s->run.jobError(10), 0);
+    EXPECT_EQ(s->run.jobError(JobError::NoLineStartDevice), 0);
     const int expected[3][2] = {{2, 4}, {3, 5}, {3, 5}};
     for (int i = 0; i < 3; ++i) {
         const Device d = deviceOf(s->record(i + 2));
@@ -215,7 +215,7 @@ TEST(ProtectionLineStarts, ByCurrent) {
     s = byCurrentJob({60, 150});
     s->prot.protRow(2, 8) = s->prot.protRow(3, 8) = 0;  // no row may be chosen by current
     NC0421(*s);
-    EXPECT_EQ(s->run.jobError(10), 1);
+    EXPECT_EQ(s->run.jobError(JobError::NoLineStartDevice), 1);
     EXPECT_EQ(s->record(2).integer(word::kDevice), 0);
 }
 

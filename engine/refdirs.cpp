@@ -9,12 +9,12 @@
 #include "common/codepage.h"
 #include "common/fields.h"
 #include "common/textfile.h"
+#include "engine/constants.h"
 
 namespace q04::engine {
 
 namespace {
 
-constexpr std::int16_t kNoWire = 32767;
 
 bool isComment(const std::string& line) { return !line.empty() && line.front() == ':'; }
 
@@ -129,84 +129,21 @@ std::int16_t releaseSetting(ProtectionReader& r, Real value, bool absolute) {
     return static_cast<std::int16_t>(truncToInt(stored));
 }
 
-}  // namespace
-
-CostPair constructionCost(int m, int s) {
-    if (m < 1 || m > kCostMarks || s < 1 || s > kMaxSizes) return {};
-    return kCosts[m - 1][s - 1];
+// Table 1: sizes, row ranges of the two sets, sensitivity coefficients.
+void readProtConstants(ProtectionReader& r, ProtectionDirectory& p) {
+    const auto parts = pieces(r.next(), 10, false);
+    r.require(parts.has_value());
+    for (int i = 1; i <= 6; ++i) p.protConst.at(i) = r.integer((*parts)[static_cast<size_t>(i - 1)]);
+    for (int i = 7; i <= 10; ++i) p.protConst.at(i) = r.real((*parts)[static_cast<size_t>(i - 1)]);
+    r.require(p.protConst(ProtConst::Protections) >= 0 && p.protConst(ProtConst::Protections) <= kMaxProtRows);
+    r.require(p.protConst(ProtConst::Schemes) >= 0 && p.protConst(ProtConst::Schemes) <= kMaxSchemes);
+    for (int i = 2; i <= 5; ++i) r.require(p.protConst.at(i) >= 0 && p.protConst.at(i) <= kMaxProtRows);
+    p.schemeCount.fill(0);
 }
 
-bool NC0403(EngineState& s) {
-    const int zone = s.job.header(7) == 0 ? 1 : s.job.header(7);
-    const int kind = s.job.header(6);
-    const std::string name = "EI" + std::to_string(zone) + ".DAT";
-    LineSource src;
-    if (!src.load(s.path(name))) {
-        std::string padded = name;
-        padded.resize(8, ' ');
-        s.say(" НЕДИАГНОСТИРУЕМАЯ ОШИБКА ПРИ ЧТЕНИИ ФАЙЛА " + padded);
-        s.sayList("СПРАВОЧНИК 2 - НЕПОЛНЫЙ");
-        return false;
-    }
-    int count = 0;
-    while (const std::string* line = src.next()) {
-        if (isComment(*line) || ++count != kind) continue;
-        ZoneRow row;
-        if (!readZoneRow(*line, s.dir1.dirConst(1), row)) {
-            s.say(" ОШИБКА В СТРОКЕ СПРАВОЧНИКА 2");
-            s.out.write(echoLine(*line));
-            return false;
-        }
-        s.zone = row;
-        return true;
-    }
-    s.sayList("СПРАВОЧНИК 2 - НЕПОЛНЫЙ");
-    return false;
-}
-
-bool NC0404(EngineState& s) {
-    bool ok = true;
-    for (int i = 1; i <= s.dir1.dirConst(6); ++i) {
-        const int m = s.job.wireChoice(i);
-        const CostPair cost = constructionCost(m, i);
-        // A mark needs costs; "no mark" (0) must not have any.
-        if ((m != 0) != cost.offered()) ok = false;
-        s.job.sectionCost(i, 1) = m == 0 ? kNoWire : cost.fixed;
-        s.job.sectionCost(i, 2) = m == 0 ? kNoWire : cost.perPhase;
-    }
-    if (!ok) s.sayList("kerr=1");
-    return ok;
-}
-
-bool NC0405(EngineState& s) {
-    char name[16];
-    std::snprintf(name, sizeof name, "Z%02d.DAT", static_cast<int>(s.job.options(1)));
-    ProtectionDirectory& p = s.prot;
-    p = ProtectionDirectory{};
-    p.fileName = name;
-    s.sayList(p.fileName);
-    LineSource src;
-    if (!src.load(s.path(p.fileName))) {
-        s.say(" НЕДИАГНОСТИРУЕМАЯ ОШИБКА ПРИ ЧТЕНИИ ФАЙЛА " + p.fileName);
-        return false;
-    }
-    ProtectionReader r(s, src);
-
-    // Table 1: sizes, row ranges of the two sets, sensitivity coefficients.
-    {
-        const auto parts = pieces(r.next(), 10, false);
-        r.require(parts.has_value());
-        for (int i = 1; i <= 6; ++i) p.protConst(i) = r.integer((*parts)[static_cast<size_t>(i - 1)]);
-        for (int i = 7; i <= 10; ++i) p.protConst(i) = r.real((*parts)[static_cast<size_t>(i - 1)]);
-        r.require(p.protConst(1) >= 0 && p.protConst(1) <= kMaxProtRows);
-        r.require(p.protConst(6) >= 0 && p.protConst(6) <= kMaxSchemes);
-        for (int i = 2; i <= 5; ++i) r.require(p.protConst(i) >= 0 && p.protConst(i) <= kMaxProtRows);
-        p.schemeCount.fill(0);
-    }
-    const int rows = static_cast<int>(p.protConst(1));
-    const int schemes = static_cast<int>(p.protConst(6));
-
-    // Table 2: the priority rows (columns 1-9 hold the row code).
+// Table 2: the priority rows (columns 1-9 hold the row code).
+void readPriorityRows(ProtectionReader& r, ProtectionDirectory& p) {
+    const int rows = static_cast<int>(p.protConst(ProtConst::Protections));
     for (int n = 1; n <= rows; ++n) {
         const std::string_view values = from(r.next(), 9);
         const auto parts = pieces(values, 7, false);
@@ -227,8 +164,11 @@ bool NC0405(EngineState& s) {
         r.require(p.protRow(n, 1) >= 0 && p.protRow(n, 1) <= kMaxDevices);
         for (int i = 6; i <= 7; ++i) r.require(p.protRow(n, i) >= 0 && p.protRow(n, i) <= kMaxReleases);
     }
+}
 
-    // Table 3: typical schemes, ordered by standard, power, transformers, feeders.
+// Table 3: typical schemes, ordered by standard, power, transformers, feeders.
+void readSchemes(const EngineState& s, ProtectionReader& r, ProtectionDirectory& p) {
+    const int schemes = static_cast<int>(p.protConst(ProtConst::Schemes));
     constexpr size_t kSchemeValues = 36;
     std::tuple<int, int, int, int> previous{1, 1, 1, 2};
     for (int n = 1; n <= schemes; ++n) {
@@ -237,7 +177,7 @@ bool NC0405(EngineState& s) {
         for (size_t i = 0; i < kSchemeValues; ++i) v.push_back(r.integer((*parts)[i]));
         const int standard = v[0], power = v[1], transformers = v[2], feeders = v[3];
         r.require(standard >= 1 && standard <= 2);
-        r.require(power >= 1 && power <= s.dir1.dirConst(standard));
+        r.require(power >= 1 && power <= s.dir1.dirConst.at(standard));  // the powers of that standard
         r.require(transformers >= 1 && transformers <= 2);
         r.require(feeders >= 2 && feeders <= kMaxLines);
         const std::tuple<int, int, int, int> key{standard, power, transformers, feeders};
@@ -247,7 +187,7 @@ bool NC0405(EngineState& s) {
         r.require(p.schemeFeeder.size() + static_cast<size_t>(feeders) <= kMaxSchemePairs);
         for (int f = 0; f < feeders; ++f) {
             const int row = v[static_cast<size_t>(4 + 2 * f)], release = v[static_cast<size_t>(5 + 2 * f)];
-            r.require(row >= p.protConst(2) && row <= p.protConst(3));
+            r.require(row >= p.protConst(ProtConst::LineStartFirst) && row <= p.protConst(ProtConst::LineStartLast));
             r.require(release >= p.protRow(row, 6) && release <= p.protRow(row, 7));
             p.schemeFeeder.emplace_back(static_cast<std::int16_t>(row), static_cast<std::int16_t>(release));
         }
@@ -255,6 +195,73 @@ bool NC0405(EngineState& s) {
                              static_cast<std::int16_t>(transformers), static_cast<std::int16_t>(feeders)});
         ++p.schemeCount(power, standard);
     }
+}
+
+}  // namespace
+
+CostPair constructionCost(int m, int s) {
+    if (m < 1 || m > kCostMarks || s < 1 || s > kMaxSizes) return {};
+    return kCosts[m - 1][s - 1];
+}
+
+bool NC0403(EngineState& s) {
+    const int zone = s.job.header(JobHeader::Zone) == 0 ? 1 : s.job.header(JobHeader::Zone);
+    const int kind = s.job.header(JobHeader::LoadKind);
+    const std::string name = "EI" + std::to_string(zone) + ".DAT";
+    LineSource src;
+    if (!src.load(s.path(name))) {
+        std::string padded = name;
+        padded.resize(8, ' ');
+        s.say(" НЕДИАГНОСТИРУЕМАЯ ОШИБКА ПРИ ЧТЕНИИ ФАЙЛА " + padded);
+        s.sayList("СПРАВОЧНИК 2 - НЕПОЛНЫЙ");
+        return false;
+    }
+    int count = 0;
+    while (const std::string* line = src.next()) {
+        if (isComment(*line) || ++count != kind) continue;
+        ZoneRow row;
+        if (!readZoneRow(*line, s.dir1.dirConst(DirConst::Powers1), row)) {
+            s.say(" ОШИБКА В СТРОКЕ СПРАВОЧНИКА 2");
+            s.out.write(echoLine(*line));
+            return false;
+        }
+        s.zone = row;
+        return true;
+    }
+    s.sayList("СПРАВОЧНИК 2 - НЕПОЛНЫЙ");
+    return false;
+}
+
+bool NC0404(EngineState& s) {
+    bool ok = true;
+    for (int i = 1; i <= s.dir1.dirConst(DirConst::Sizes); ++i) {
+        const int m = s.job.wireChoice(i);
+        const CostPair cost = constructionCost(m, i);
+        // A mark needs costs; "no mark" (0) must not have any.
+        if ((m != 0) != cost.offered()) ok = false;
+        s.job.sectionCost(i, 1) = m == 0 ? kNoWire : cost.fixed;
+        s.job.sectionCost(i, 2) = m == 0 ? kNoWire : cost.perPhase;
+    }
+    if (!ok) s.sayList("kerr=1");
+    return ok;
+}
+
+bool NC0405(EngineState& s) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Z%02d.DAT", static_cast<int>(s.job.options(JobOption::ProtectionDirectory)));
+    ProtectionDirectory& p = s.prot;
+    p = ProtectionDirectory{};
+    p.fileName = name;
+    s.sayList(p.fileName);
+    LineSource src;
+    if (!src.load(s.path(p.fileName))) {
+        s.say(" НЕДИАГНОСТИРУЕМАЯ ОШИБКА ПРИ ЧТЕНИИ ФАЙЛА " + p.fileName);
+        return false;
+    }
+    ProtectionReader r(s, src);
+    readProtConstants(r, p);
+    readPriorityRows(r, p);
+    readSchemes(s, r, p);
     return true;
 }
 

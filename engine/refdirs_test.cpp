@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/codepage.h"
-#include "engine/test_support.h"
+#include "engine/constants.h"
+#include "testing/test_support.h"
 
 namespace q04::engine {
 namespace {
@@ -45,9 +46,9 @@ std::vector<std::string> zoneFile() {
 
 std::unique_ptr<EngineState> zoneState(const WorkDir& dir, int zone, int kind) {
     auto s = makeState(dir);
-    s->dir1.dirConst(1) = 3;
-    s->job.header(6) = static_cast<std::int16_t>(kind);
-    s->job.header(7) = static_cast<std::int16_t>(zone);
+    s->dir1.dirConst(DirConst::Powers1) = 3;
+    s->job.header(JobHeader::LoadKind) = static_cast<std::int16_t>(kind);
+    s->job.header(JobHeader::Zone) = static_cast<std::int16_t>(zone);
     return s;
 }
 
@@ -110,20 +111,20 @@ TEST(ConstructionCosts, Table) {
 TEST(ConstructionCosts, SectionCostsOfTheJob) {
     WorkDir dir(false);
     auto s = makeState(dir);
-    s->dir1.dirConst(6) = 10;
+    s->dir1.dirConst(DirConst::Sizes) = 10;
     const std::int16_t marks[10] = {1, 0, 3, 4, 0, 7, 0, 0, 0, 2};
     for (int i = 1; i <= 10; ++i) s->job.wireChoice(i) = marks[i - 1];
     ASSERT_TRUE(NC0404(*s));
     EXPECT_EQ(s->job.sectionCost(1, 1), 337);
-    EXPECT_EQ(s->job.sectionCost(2, 1), 32767);
-    EXPECT_EQ(s->job.sectionCost(2, 2), 32767);
+    EXPECT_EQ(s->job.sectionCost(2, 1), kNoWire);
+    EXPECT_EQ(s->job.sectionCost(2, 2), kNoWire);
     EXPECT_EQ(s->job.sectionCost(4, 2), 33);
     EXPECT_EQ(s->job.sectionCost(10, 2), 103);
 
     for (const int mark : {4, 8}) {  // АП has no 16 mm2 wire; marks past 7 have no costs
         WorkDir d2(false);
         auto t = makeState(d2);
-        t->dir1.dirConst(6) = 10;
+        t->dir1.dirConst(DirConst::Sizes) = 10;
         t->job.wireChoice(1) = static_cast<std::int16_t>(mark);
         EXPECT_FALSE(NC0404(*t)) << mark;
         t->out.close();
@@ -151,9 +152,9 @@ std::vector<std::string> protectionFile() {
 
 std::unique_ptr<EngineState> protState(const WorkDir& dir, int number) {
     auto s = makeState(dir);
-    s->dir1.dirConst(1) = 12;
-    s->dir1.dirConst(2) = 7;
-    s->job.options(1) = static_cast<std::int16_t>(number);
+    s->dir1.dirConst(DirConst::Powers1) = 12;
+    s->dir1.dirConst(DirConst::Powers2) = 7;
+    s->job.options(JobOption::ProtectionDirectory) = static_cast<std::int16_t>(number);
     return s;
 }
 
@@ -164,8 +165,8 @@ TEST(ProtectionDirectory, ReadsAllThreeTables) {
     ASSERT_TRUE(NC0405(*s));
     const ProtectionDirectory& p = s->prot;
     EXPECT_EQ(p.fileName, "Z07.DAT");
-    EXPECT_EQ(p.protConst(6), 3);
-    EXPECT_EQ(p.protConst(8), 1.5f);
+    EXPECT_EQ(p.protConst(ProtConst::Schemes), 3);
+    EXPECT_EQ(p.protConst(ProtConst::MinSensitivityThermal), 1.5f);
     const std::int16_t row1[8] = {1, 0, 2, 80, 0, 1, 2, 1 | 8};
     for (int i = 1; i <= 8; ++i) EXPECT_EQ(p.protRow(1, i), row1[i - 1]) << i;
     EXPECT_EQ(p.protRow(2, 4), 100);  // multiples kept in tenths

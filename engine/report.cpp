@@ -9,6 +9,7 @@
 #include "common/codepage.h"
 #include "common/fields.h"
 #include "common/textfile.h"
+#include "engine/constants.h"
 #include "engine/diagnostics.h"
 #include "engine/directory1.h"
 #include "engine/protection.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int kHeaderLines = 48;
 constexpr size_t kHeaderLineUsed = 128;
+constexpr Real kKiloamperePerAmpere = 0.001f;  // short-circuit currents are printed in kA
 
 std::string trimmed(const Record& r) { return std::string(trimRight(r.str())); }
 
@@ -120,11 +122,11 @@ void Report::lengthAndConsumption() {
         if (net_.attr(k, Attr::NeutralMark) == 0 && net_.attr(k, Attr::NeutralSection) != 0)
             metres += static_cast<Real>(net_.sectionLength(k));
     }
-    s_.out.write(Record().blanks(11).text(cp1251("ОБЩАЯ ДЛИНА ВЛ")).f(metres * 0.001f, 7, 3).text(cp1251(" КМ")));
+    s_.out.write(Record().blanks(11).text(cp1251("ОБЩАЯ ДЛИНА ВЛ")).f(metres * kKmPerMetre, 7, 3).text(cp1251(" КМ")));
     s_.out.write(Record().blanks(14).text(cp1251("ПРОВОД  РАСХОД,КМ")));
-    for (int i = 1; i <= s_.dir1.dirConst(6); ++i) {
+    for (int i = 1; i <= s_.dir1.dirConst(DirConst::Sizes); ++i) {
         const Real use = s_.design.wireUse(i);
-        if (use > 0) s_.out.write(Record().blanks(14).text(MARKA(s_, 0, i)).f(use * 0.001f, 9, 3));
+        if (use > 0) s_.out.write(Record().blanks(14).text(MARKA(s_, 0, i)).f(use * kKmPerMetre, 9, 3));
     }
 }
 
@@ -132,7 +134,7 @@ void Report::block3() {
     header(16, 26);
     const WorkRecord& bus = s_.record(1);
     const Real ik1 = bus.real(word::kShortCircuit1), ik2 = bus.real(word::kShortCircuit2);
-    s_.out.write(trimmed(Record().blanks(79).f(ik1 * 0.001f, 7, 3).f(ik2 * 0.001f, 7, 3).f(1.155f * ik2 * 0.001f, 7, 3)));
+    s_.out.write(trimmed(Record().blanks(79).f(ik1 * kKiloamperePerAmpere, 7, 3).f(ik2 * kKiloamperePerAmpere, 7, 3).f(kThreePhaseFactor * ik2 * kKiloamperePerAmpere, 7, 3)));
     for (int p = 2; p <= net_.sectionCount; ++p) {
         const int k = net_.dfsOrder(p);
         const WorkRecord& rec = s_.record(k);
@@ -145,10 +147,10 @@ void Report::block3() {
             r.blanks(2).f(rec.real(word::kNeutralCurrent), 7, 1).blanks(4);
             const int phases = net_.attr(k, Attr::PhaseCount);
             const Real k1 = rec.real(word::kShortCircuit1), k2 = rec.real(word::kShortCircuit2);
-            r.f(k1 * 0.001f, 7, 3);
-            if (phases >= 2) r.f(k2 * 0.001f, 7, 3);
+            r.f(k1 * kKiloamperePerAmpere, 7, 3);
+            if (phases >= 2) r.f(k2 * kKiloamperePerAmpere, 7, 3);
             else r.blanks(7);
-            if (phases >= 3) r.f(1.155f * k2 * 0.001f, 7, 3);
+            if (phases >= 3) r.f(kThreePhaseFactor * k2 * kKiloamperePerAmpere, 7, 3);
             else r.blanks(7);
             r.blanks(2);
             const Real uStart = rec.real(word::kMotorStartU), uRun = rec.real(word::kMotorRunU);
@@ -197,10 +199,10 @@ void Report::write() {
     s_.out.write(Record()
                      .blanks(10)
                      .text(cp1251("ТП N"))
-                     .i(job.header(1), 4)
+                     .i(job.header(JobHeader::SubstationNumber), 4)
                      .blanks(3)
                      .text(cp1251("МОЩНОСТЬ"))
-                     .i(job.header(3), 2)
+                     .i(job.header(JobHeader::TransformerCount), 2)
                      .text("*")
                      .i(transformerPowerKva(s_), 4)
                      .text(cp1251(" КВА  ГОСТ "))

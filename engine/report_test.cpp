@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "engine/design_fixture.h"
 #include "engine/protection.h"
-#include "engine/test_support.h"
+#include "testing/design_fixture.h"
+#include "testing/test_support.h"
 
 namespace q04::engine {
 namespace {
@@ -33,8 +33,8 @@ std::unique_ptr<EngineState> smallDesign() {
     for (auto& n : {3, 4, 5}) s->job.chosenMarkName(n).resize(8, ' ');
     s->job.nameLine1 = std::string("TEST") + std::string(74, ' ');
     s->job.nameLine2 = std::string(78, ' ');
-    s->job.header(1) = 17;
-    s->job.header(3) = 1;
+    s->job.header(JobHeader::SubstationNumber) = 17;
+    s->job.header(JobHeader::TransformerCount) = 1;
     s->job.transformerStandard = 1;
     s->job.transformerIndex = 4;
     s->dir1.transformerPower(1, 4) = 100;

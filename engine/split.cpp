@@ -6,6 +6,8 @@
 #include <bitset>
 #include <cmath>
 
+#include "engine/constants.h"
+#include "engine/merge.h"
 #include "engine/tree.h"
 #include "engine/wires.h"
 
@@ -13,16 +15,9 @@ namespace q04::engine {
 
 namespace {
 
-constexpr std::int16_t kNoWire = 32767;
+using namespace protbit;
 
-// ProtBits used here.
-constexpr int kEndDone = 1, kOnPath = 2, kInserted = 4;
-
-constexpr Real kPhaseVoltageV = 230.0f;     // single-phase fault
-constexpr Real kHalfLineVoltageV = 200.0f;  // two-phase fault: 400 V / 2
-constexpr Real kPhaseXOhmPerM = 0.0003f;    // 0.3 ohm/km of one wire
 constexpr Real kLoopX2OhmPerM2 = 3.6e-7f;   // (0.0006 ohm/m)^2: phase plus neutral wire
-constexpr Real kNeutralLossFactor = 2.07f;  // % per kW x ohm of the lamp current in the neutral
 
 
 Real phaseR0(const EngineState& s, int k) {
@@ -53,7 +48,7 @@ Real singlePhaseFaultA(const EngineState& s, const WorkRecord& r) {
 
 Real twoPhaseFaultA(const EngineState& s, const WorkRecord& r) {
     const Real rr = transformerR(s) + r.real(word::kPhaseR);
-    const Real x = transformerX(s) + kPhaseXOhmPerM * static_cast<Real>(distanceM(r));
+    const Real x = transformerX(s) + kLineX0PerMetre * static_cast<Real>(distanceM(r));
     return kHalfLineVoltageV / std::sqrt(rr * rr + x * x);
 }
 
@@ -116,7 +111,7 @@ void raiseRun(EngineState& s, const Raise& r) {
         net.attr(k, Attr::NeutralMark) = 0;
         net.attr(k, Attr::NeutralSection) = static_cast<std::int8_t>(r.newSec);
         const WorkRecord& rec = s.record(k);
-        const Real drOhm = (oldR0 - newR0) * static_cast<Real>(net.sectionLength(k)) * 0.001f;
+        const Real drOhm = (oldR0 - newR0) * static_cast<Real>(net.sectionLength(k)) * kKmPerMetre;
         const Real dlPct = kNeutralLossFactor * (rec.real(word::kLightP) + 0.5f * rec.real(word::kOwnLightP)) * drOhm;
         const int end = subtreeEnd(net, p);
         for (int u = p; u < end; ++u) {
@@ -161,7 +156,7 @@ int deviceAtOrAbove(const EngineState& s, int p) {
 // requiredA, rounded down to whole spans; 0 when not even one span is reached.
 int reachM(const EngineState& s, int pos, int kind, Real requiredA) {
     const Network& net = s.net;
-    const int span = s.job.options(2);
+    const int span = s.job.options(JobOption::Span);
     if (span <= 0 || !(requiredA > 0)) return 0;
     const int k = net.dfsOrder(pos);
     const WorkRecord& parent = s.record(parentSection(net, pos));
@@ -171,7 +166,7 @@ int reachM(const EngineState& s, int pos, int kind, Real requiredA) {
     Real a = 0, b = 0, c = 0;
     if (kind == 2) {
         const Real rt = transformerR(s), xt = transformerX(s);
-        const Real x0 = kPhaseXOhmPerM * d0 + xt;
+        const Real x0 = kLineX0PerMetre * d0 + xt;
         a = (rp * rp + 0.09f) * 1e-6f;
         b = x0 * 0.0006f + (r31 + rt) * rp * 0.002f;
         c = (rt + r31) * (rt + r31) + x0 * x0 - 40000.0f / (requiredA * requiredA);
@@ -310,7 +305,7 @@ void NC0423(EngineState& s, int head, int last) {
             lampLoss += lightingLoss(s, k, net.attr(k, Attr::NeutralSection), net.attr(k, Attr::NeutralMark));
         rec.setReal(word::kLampLoss, lampLoss);
         if (!hasPhaseWires(net, k)) continue;
-        const Real loopR = (phaseR0(s, k) + neutralR0(s, k)) * static_cast<Real>(net.sectionLength(k)) * 0.001f +
+        const Real loopR = (phaseR0(s, k) + neutralR0(s, k)) * static_cast<Real>(net.sectionLength(k)) * kKmPerMetre +
                            parent.real(word::kLoopR);
         rec.setReal(word::kLoopR, loopR);
         rec.setReal(word::kShortCircuit1, singlePhaseFaultA(s, rec));
@@ -355,7 +350,7 @@ int NC0426(EngineState& s, int& last, int& endpos, int pos, int kind, Real requi
     }
     const int node = freeNode(net);
     if (net.sectionCount >= kMaxSections || node == 0) {
-        s.run.jobError(16) = 1;
+        s.run.jobError(JobError::NoRoomForSection) = 1;
         return 0;
     }
     const int i = net.sectionCount + 1;

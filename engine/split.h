@@ -1,18 +1,12 @@
 // Changes of the network made for protection: raising and restoring neutral wires (NC0424,
-// NC0423), splitting a section where a device's zone ends (NC0426), and merging an inserted
-// section back. Positions held by the caller (last, endpos, cur, pos) are passed by
+// NC0423) and splitting a section where a device's zone ends (NC0426; merge.h merges an
+// inserted section back). Positions held by the caller (last, endpos, cur, pos) are passed by
 // reference and kept pointing at the same sections when positions shift.
 #pragma once
-
-#include <initializer_list>
 
 #include "engine/model.h"
 
 namespace q04::engine {
-
-// Merges the inserted section at position u into the section at u + 1. Every position in
-// `held` that lies above u decreases by 1. Section indices stay compact (1..SectionCount).
-void mergeAt(EngineState& s, int u, std::initializer_list<int*> held = {});
 
 // Restores the neutral wires saved after levelling on positions head..last.
 void NC0423(EngineState& s, int head, int last);

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/design_fixture.h"
+#include "engine/merge.h"
 #include "engine/protection.h"
 #include "engine/tree.h"
 #include "engine/wires.h"
+#include "testing/design_fixture.h"
 
 namespace q04::engine {
 namespace {
@@ -43,14 +44,14 @@ void setJobData(EngineState& s) {
         s.dir1.neutralRange(1, i) = 1;
         s.dir1.neutralRange(2, i) = static_cast<std::int16_t>(highest[i - 1]);
     }
-    s.job.header(5) = 0;
+    s.job.header(JobHeader::WindingConnection) = 0;
     s.job.transformerStandard = 1;
     s.job.transformerIndex = 3;
     auto& z = s.dir1.transformerZ(1);
     z(1, 3) = kRt;
     z(2, 3) = kXt;
     z(3, 3) = kZf;
-    s.job.options(2) = kSpanM;
+    s.job.options(JobOption::Span) = kSpanM;
 }
 
 void setWires(EngineState& s, int k, int phases, int phaseSec, int neutralSec) {
@@ -295,14 +296,14 @@ TEST(Split, FullModelSetsError16) {
     for (int i = 1; i < kMaxSections; ++i) chain.push_back({i, i + 1, 200, 5});
     auto s = buildJob(chain);
     ASSERT_EQ(s->net.sectionCount, kMaxSections);
-    ASSERT_EQ(s->run.jobError(1), 0);
+    ASSERT_EQ(s->run.jobError(JobError::NetworkBroken), 0);
     for (int k = 2; k <= kMaxSections; ++k) setWires(*s, k, 3, 3, 3);
     prepare(*s);
     int last = kMaxSections, endpos = kMaxSections;
     const int pos = 50, k = s->net.dfsOrder(pos);
     const Real required = static_cast<Real>(faultAt(*s, k, s->record(s->net.dfsOrder(pos - 1)), 137.0, 1));
     EXPECT_EQ(NC0426(*s, last, endpos, pos, 1, required), 0);
-    EXPECT_EQ(s->run.jobError(16), 1);
+    EXPECT_EQ(s->run.jobError(JobError::NoRoomForSection), 1);
     EXPECT_EQ(s->net.sectionCount, kMaxSections);
     EXPECT_EQ(s->net.sectionLength(k), 200);
     EXPECT_EQ(last, kMaxSections);
@@ -534,7 +535,7 @@ TEST(SplitProperty, ModelStaysConsistentUnderSplitsRaisesAndMerges) {
             } else if (protBits(net, net.dfsOrder(pos)) & 4) {
                 mergeAt(*s, pos, {&last, &endpos});
             }
-            ASSERT_EQ(s->run.jobError(16), 0);
+            ASSERT_EQ(s->run.jobError(JobError::NoRoomForSection), 0);
             ASSERT_EQ(last, net.sectionCount) << "seed " << seed << " step " << step;
             ASSERT_EQ(checkModel(*s, original, ownLight), "") << "seed " << seed << " step " << step << " op " << op;
         }

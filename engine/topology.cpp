@@ -7,29 +7,29 @@
 
 namespace q04::engine {
 
-void NC0407(EngineState& s) {
-    Network& net = s.net;
-    const int n = net.sectionCount;
+namespace {
 
-    // 1. No node may be the end of two sections.
+// No node may be the end of two sections.
+bool endNodesUnique(const Network& net) {
     std::array<std::uint8_t, kMaxNode + 1> ends{};
-    for (int k = 1; k <= n; ++k) {
+    for (int k = 1; k <= net.sectionCount; ++k) {
         const int node = net.endNode(k);
-        if (node < 0 || node > kMaxNode || ends[static_cast<size_t>(node)]++ != 0) {
-            s.run.jobError(1) = 1;
-            return;
-        }
+        if (node < 0 || node > kMaxNode || ends[static_cast<size_t>(node)]++ != 0) return false;
     }
+    return true;
+}
 
-    // 2. Depth-first listing from the transformer (node 0): at each node the first section not
-    //    yet listed that starts there, in input order. The sections starting at a node are
-    //    chained in index order, and each chain is taken from its front.
+// Depth-first listing from the transformer (node 0): at each node the first section not yet
+// listed that starts there, in input order. The sections starting at a node are chained in
+// index order, and each chain is taken from its front. Returns the number of sections listed.
+int listDepthFirst(Network& net) {
+    const int n = net.sectionCount;
     std::array<std::int16_t, kMaxNode + 1> firstFrom;
     firstFrom.fill(0);
     std::array<std::int16_t, kMaxSections + 1> nextFrom{};
     for (int k = n; k >= 1; --k) {
         const int node = net.startNode(k);
-        if (node < 0 || node > kMaxNode) continue;  // never reached: reported below
+        if (node < 0 || node > kMaxNode) continue;  // never reached: reported by the caller
         nextFrom[static_cast<size_t>(k)] = firstFrom[static_cast<size_t>(node)];
         firstFrom[static_cast<size_t>(node)] = static_cast<std::int16_t>(k);
     }
@@ -52,21 +52,22 @@ void NC0407(EngineState& s) {
         if (p == 0) break;
         current = net.endNode(net.dfsOrder(p));
     }
+    return count;
+}
 
-    // 3. Every section must have been reached.
-    if (count != n) {
-        s.run.jobError(1) = 1;
-        return;
-    }
-
-    // 4. Parent positions.
+// The parent position of every position: the one whose section ends where its section starts.
+void setParents(Network& net) {
+    const int n = net.sectionCount;
     std::array<int, kMaxNode + 1> positionEndingAt{};
     for (int q = 1; q <= n; ++q) positionEndingAt[static_cast<size_t>(net.endNode(net.dfsOrder(q)))] = q;
     net.dfsParent(1) = 0;
     for (int q = 2; q <= n; ++q)
         net.dfsParent(q) = static_cast<std::int16_t>(positionEndingAt[static_cast<size_t>(net.startNode(net.dfsOrder(q)))]);
+}
 
-    // 5. Change marks: run boundaries and branch ends.
+// Change marks: run boundaries and branch ends.
+void markChangePoints(Network& net) {
+    const int n = net.sectionCount;
     net.attr(1, Attr::ChangePoint) = 1;
     for (int q = 2; q <= n; ++q) {
         const int c = net.dfsOrder(q);
@@ -81,9 +82,12 @@ void NC0407(EngineState& s) {
         }
     }
     net.attr(net.dfsOrder(n), Attr::ChangePoint) = -1;
+}
 
-    // 6. Existing wires are uniform inside a run; the phase count never grows downstream.
-    //    Column 14 holds the phase counts meanwhile.
+// Existing wires are uniform inside a run, and the phase count never grows downstream. Column
+// 14 holds the phase counts meanwhile and is cleared again.
+bool existingWiresConsistent(Network& net) {
+    const int n = net.sectionCount;
     net.attr(1, Attr::ExistingPhases) = 3;
     std::array<std::int8_t, 6> remembered{};
     bool consistent = true;
@@ -102,7 +106,21 @@ void NC0407(EngineState& s) {
         net.attr(c, Attr::ExistingPhases) = phases;
     }
     for (int k = 1; k <= n; ++k) net.attr(k, Attr::ExistingPhases) = 0;
-    if (!consistent) s.run.jobError(2) = 1;
+    return consistent;
+}
+
+}  // namespace
+
+void NC0407(EngineState& s) {
+    Network& net = s.net;
+    // Every section reached from the substation exactly once.
+    if (!endNodesUnique(net) || listDepthFirst(net) != net.sectionCount) {
+        s.run.jobError(JobError::NetworkBroken) = 1;
+        return;
+    }
+    setParents(net);
+    markChangePoints(net);
+    if (!existingWiresConsistent(net)) s.run.jobError(JobError::ExistingWires) = 1;
 }
 
 void NC0408(EngineState& s) {

@@ -38,7 +38,7 @@ TEST(Topology, DepthFirstOrderDoesNotDependOnInputOrder) {
                    network({{2, 3, 10}, {1, 2, 10}, {1, 5, 10}, {2, 4, 10}}),
                    network({{2, 3, 10}, {2, 4, 10}, {1, 2, 10}, {1, 5, 10}})}) {
         NC0407(*s);
-        ASSERT_EQ(s->run.jobError(1), 0);
+        ASSERT_EQ(s->run.jobError(JobError::NetworkBroken), 0);
         EXPECT_EQ(endNodesInOrder(s->net), (std::vector<int>{1, 2, 3, 4, 5}));
         std::vector<int> parents;
         for (int p = 1; p <= 5; ++p) parents.push_back(s->net.dfsParent(p));
@@ -51,7 +51,7 @@ TEST(Topology, ClosedOrBrokenNetworks) {
                    network({{1, 2, 10}, {2, 3, 10}, {1, 3, 10}}),   // node 3 fed twice
                    network({{1, 2, 10}, {2, 1, 10}})}) {           // back to the busbar node
         NC0407(*s);
-        EXPECT_EQ(s->run.jobError(1), 1);
+        EXPECT_EQ(s->run.jobError(JobError::NetworkBroken), 1);
     }
 }
 
@@ -60,7 +60,7 @@ TEST(Topology, ChangeMarksAtBranchesAndCodes) {
     Network& net = s->net;
     net.attr(7, Attr::WireRule) = 2;  // section 6-7 asks for at least 35 mm2: both ends are change points
     NC0407(*s);
-    ASSERT_EQ(s->run.jobError(1), 0);
+    ASSERT_EQ(s->run.jobError(JobError::NetworkBroken), 0);
     auto mark = [&](int endNode) {
         for (int k = 1; k <= net.sectionCount; ++k)
             if (net.endNode(k) == endNode) return static_cast<int>(net.attr(k, Attr::ChangePoint));
@@ -98,7 +98,7 @@ TEST(Topology, ExistingWiresMustBeUniformInARunAndPhasesNeverGrow) {
         }
         net.attr(2, Attr::ChangePoint) = static_cast<std::int8_t>(c.changeAt2);
         NC0407(*s);
-        EXPECT_EQ(s->run.jobError(2), c.error ? 1 : 0) << c.what;
+        EXPECT_EQ(s->run.jobError(JobError::ExistingWires), c.error ? 1 : 0) << c.what;
         EXPECT_EQ(net.attr(2, Attr::ExistingPhases), 0) << "scratch column left dirty: " << c.what;
     }
 }

@@ -16,14 +16,14 @@ Real coefficient(const EngineState& s, int power, int upTo) {
 void NC0409(EngineState& s) {
     JobInput& job = s.job;
     const Real load = s.net.sectionMaxLoad(1);
-    const int n = job.header(3);
+    const int n = job.header(JobHeader::TransformerCount);
     const Real perTransformer = load / static_cast<Real>(n);
-    const int theta = job.header(8);
+    const int theta = job.header(JobHeader::SeasonTemperature);
     const int thetaS = s.zone.designTemp;
 
     if (job.transformerMode != 1) {
         // An existing transformer stays while it carries the load within its overloads.
-        const int power = job.header(4);
+        const int power = job.header(JobHeader::TransformerPower);
         const int dTheta = theta + 5 * job.transformerMode - thetaS - 10;
         const Real ks = coefficient(s, power, 1) - static_cast<Real>(dTheta) * s.zone.loadCoef(3);
         const std::int32_t admissible = truncToInt(static_cast<Real>(power) * ks);
@@ -38,10 +38,10 @@ void NC0409(EngineState& s) {
     }
 
     // Selection among the powers of GOST 12022-76.
-    const int count = s.dir1.dirConst(1);
+    const int count = s.dir1.dirConst(DirConst::Powers1);
     const int dTheta = theta - thetaS;
     auto fail = [&] {
-        s.run.jobError(3) = 1;
+        s.run.jobError(JobError::NoTransformer) = 1;
         job.transformerStandard = 0;
         job.transformerIndex = 0;
     };
@@ -73,14 +73,14 @@ void NC0410(EngineState& s) {
     d.outgoingLineCount = 0;
     for (int p = 2; p <= net.sectionCount; ++p)
         if (net.dfsParent(p) == 1) ++d.outgoingLineCount;
-    if (s.job.options(6) != 0) return;
+    if (s.job.options(JobOption::ByCurrent) != 0) return;
 
     const int standard = s.job.transformerStandard;
     const int index = s.job.transformerIndex;
     const ProtectionDirectory& prot = s.prot;
     const int count = prot.schemeCount(index, standard);
     if (count == 0) {
-        s.run.jobError(4) = 1;
+        s.run.jobError(JobError::NoSchemeForPower) = 1;
         return;
     }
     // The directory lists its schemes by standard, then power: the transformer's schemes
@@ -94,7 +94,7 @@ void NC0410(EngineState& s) {
 
     for (int k = first; k < first + count && k <= static_cast<int>(prot.schemes.size()); ++k) {
         const auto& scheme = prot.schemes[static_cast<size_t>(k - 1)];
-        if (scheme.transformers == s.job.header(3) && scheme.feeders >= d.outgoingLineCount) {
+        if (scheme.transformers == s.job.header(JobHeader::TransformerCount) && scheme.feeders >= d.outgoingLineCount) {
             d.schemeFeederCount = scheme.feeders;
             int pair = 1;
             for (int j = 1; j < k; ++j) pair += prot.schemes[static_cast<size_t>(j - 1)].feeders;
@@ -102,7 +102,7 @@ void NC0410(EngineState& s) {
             return;
         }
     }
-    s.run.jobError(5) = 1;
+    s.run.jobError(JobError::NoSchemeForSubstation) = 1;
 }
 
 }  // namespace q04::engine

@@ -10,8 +10,8 @@ std::unique_ptr<EngineState> substation(Real load, int transformers, int mode, i
     auto s = std::make_unique<EngineState>();
     const int powers1[] = {25, 40, 63, 100, 160, 250, 400, 630, 1000, 1250, 1600, 2500};
     const int powers2[] = {20, 30, 50, 60, 100, 180, 320};
-    s->dir1.dirConst(1) = 12;
-    s->dir1.dirConst(2) = 7;
+    s->dir1.dirConst(DirConst::Powers1) = 12;
+    s->dir1.dirConst(DirConst::Powers2) = 7;
     for (int i = 1; i <= 12; ++i) s->dir1.transformerPower(1, i) = static_cast<std::int16_t>(powers1[i - 1]);
     for (int i = 1; i <= 7; ++i) s->dir1.transformerPower(2, i) = static_cast<std::int16_t>(powers2[i - 1]);
     const int limits[] = {45, 85, 125, 160, 320, 355, 620, 830, 1590, 1980, 2540, 3970};
@@ -23,9 +23,9 @@ std::unique_ptr<EngineState> substation(Real load, int transformers, int mode, i
     s->net.sectionCount = 1;
     s->net.sectionMaxLoad(1) = load;
     JobInput& j = s->job;
-    j.header(3) = static_cast<std::int16_t>(transformers);
-    j.header(4) = static_cast<std::int16_t>(power);
-    j.header(8) = static_cast<std::int16_t>(theta);
+    j.header(JobHeader::TransformerCount) = static_cast<std::int16_t>(transformers);
+    j.header(JobHeader::TransformerPower) = static_cast<std::int16_t>(power);
+    j.header(JobHeader::SeasonTemperature) = static_cast<std::int16_t>(theta);
     j.transformerMode = mode;
     j.transformerStandard = mode == 3 ? 2 : 1;
     const int* series = mode == 3 ? powers2 : powers1;
@@ -63,7 +63,7 @@ TEST(TransformerChoice, Cases) {
     for (const auto& c : cases) {
         auto s = substation(c.load, c.transformers, c.mode, c.power);
         NC0409(*s);
-        EXPECT_EQ(s->run.jobError(3), 0) << c.what;
+        EXPECT_EQ(s->run.jobError(JobError::NoTransformer), 0) << c.what;
         EXPECT_EQ(s->job.transformerStandard, c.standard) << c.what;
         EXPECT_EQ(s->job.transformerIndex, c.index) << c.what;
         EXPECT_EQ(s->job.transformerMode, c.modeAfter) << c.what;
@@ -73,7 +73,7 @@ TEST(TransformerChoice, Cases) {
 TEST(TransformerChoice, LoadAboveTheLargestFails) {
     auto s = substation(5000, 1, 1, 0);
     NC0409(*s);
-    EXPECT_EQ(s->run.jobError(3), 1);
+    EXPECT_EQ(s->run.jobError(JobError::NoTransformer), 1);
     EXPECT_EQ(s->job.transformerStandard, 0);
     EXPECT_EQ(s->job.transformerIndex, 0);
 }
@@ -88,7 +88,7 @@ std::unique_ptr<EngineState> withSchemes(int lines, int transformers, int byCurr
     p.schemes = {{1, 3, 1, 2}, {1, 4, 1, 3}, {1, 4, 1, 4}, {1, 4, 1, 5}, {1, 4, 2, 4}};
     p.schemeCount(3, 1) = 1;
     p.schemeCount(4, 1) = 4;
-    s->job.options(6) = static_cast<std::int16_t>(byCurrent);
+    s->job.options(JobOption::ByCurrent) = static_cast<std::int16_t>(byCurrent);
     Network& net = s->net;
     net.sectionCount = 1 + lines;
     for (int k = 2; k <= net.sectionCount; ++k) net.dfsParent(k) = 1;
@@ -98,7 +98,7 @@ std::unique_ptr<EngineState> withSchemes(int lines, int transformers, int byCurr
 TEST(SchemeChoice, FewestFeedersThatServeAllLines) {
     auto s = withSchemes(4, 1);
     NC0410(*s);
-    EXPECT_EQ(s->run.jobError(4) + s->run.jobError(5), 0);
+    EXPECT_EQ(s->run.jobError(JobError::NoSchemeForPower) + s->run.jobError(JobError::NoSchemeForSubstation), 0);
     EXPECT_EQ(s->design.outgoingLineCount, 4);
     EXPECT_EQ(s->design.schemeFeederCount, 4);
     EXPECT_EQ(s->design.schemeFirstPair, 1 + 2 + 3);  // after the 2- and 3-feeder schemes
@@ -111,14 +111,14 @@ TEST(SchemeChoice, FewestFeedersThatServeAllLines) {
 TEST(SchemeChoice, Failures) {
     auto s = withSchemes(6, 1);
     NC0410(*s);
-    EXPECT_EQ(s->run.jobError(5), 1);
+    EXPECT_EQ(s->run.jobError(JobError::NoSchemeForSubstation), 1);
     s = withSchemes(2, 1);
     s->job.transformerIndex = 5;  // no scheme at all for 160 kVA
     NC0410(*s);
-    EXPECT_EQ(s->run.jobError(4), 1);
+    EXPECT_EQ(s->run.jobError(JobError::NoSchemeForPower), 1);
     s = withSchemes(9, 1, 1);  // devices chosen by current: no scheme is looked up
     NC0410(*s);
-    EXPECT_EQ(s->run.jobError(4) + s->run.jobError(5), 0);
+    EXPECT_EQ(s->run.jobError(JobError::NoSchemeForPower) + s->run.jobError(JobError::NoSchemeForSubstation), 0);
     EXPECT_EQ(s->design.outgoingLineCount, 9);
 }
 

@@ -10,7 +10,6 @@ namespace q04::engine {
 
 namespace {
 
-constexpr std::int16_t kNoWire = 32767;
 
 bool allowed(const EngineState& s, int i) { return s.design.allowedCost(i, 1) != kNoWire; }
 
@@ -33,7 +32,7 @@ Real phaseFactor(int n) {
 }
 
 std::int32_t designCurrent(Real sKva, int n) {
-    return truncToInt(sKva * 4.558f / static_cast<Real>(n));
+    return truncToInt(sKva * kAmperePerKva / static_cast<Real>(n));
 }
 
 Real reducedCost(const EngineState& s, int k, int n, int i) {
@@ -50,7 +49,7 @@ Real specificLoss(int n, Real r0, Real sKva, Real cosPhi) {
 Wire S001(EngineState& s, int k) {
     const Network& net = s.net;
     const JobInput& job = s.job;
-    const int n = s.dir1.dirConst(6);
+    const int n = s.dir1.dirConst(DirConst::Sizes);
     Wire w;
     const int phaseSec = net.attr(k, Attr::PhaseSection);
     if (net.attr(k, Attr::ExistingPhases) == 0 || net.attr(k, Attr::ExPhaseSection) < phaseSec) {
@@ -63,7 +62,7 @@ Wire S001(EngineState& s, int k) {
     if (w.sec < 1 || w.sec > n || net.attr(k, Attr::WireRule) < 2) return w;
     const int sec = atLeast35(s, w.sec);
     if (sec == 0) {
-        s.run.jobError(7) = 1;
+        s.run.jobError(JobError::NoMarkFrom35) = 1;
         return w;
     }
     if (sec != w.sec) w = {job.wireChoice(sec), sec};
@@ -71,7 +70,7 @@ Wire S001(EngineState& s, int k) {
 }
 
 int atLeast35(const EngineState& s, int sec) {
-    const int n = std::min<int>(s.dir1.dirConst(6), kMaxSizes);
+    const int n = std::min<int>(s.dir1.dirConst(DirConst::Sizes), kMaxSizes);
     if (sec < 1 || sec > n || s.dir1.nominalSection(sec) >= 35) return sec;
     while (sec <= n && s.dir1.nominalSection(sec) < 35) ++sec;
     int first = sec;
@@ -86,7 +85,7 @@ Real lightingLoss(const EngineState& s, int k, int sec, int mark) {
     const WorkRecord& rec = s.record(k);
     const Real pe = rec.real(word::kLightP) + 0.5f * rec.real(word::kOwnLightP);
     const Real qe = rec.real(word::kLightQ) + 0.5f * rec.real(word::kOwnLightQ);
-    return 2.07f * (pe * r0Of(s, sec, mark) + qe * kLineX0) * static_cast<Real>(s.net.sectionLength(k)) * 0.001f;
+    return kNeutralLossFactor * (pe * r0Of(s, sec, mark) + qe * kLineX0) * static_cast<Real>(s.net.sectionLength(k)) * kKmPerMetre;
 }
 
 void markPath(Network& net, int from, int head, int bit, bool on) {
@@ -100,40 +99,63 @@ void markPath(Network& net, int from, int head, int bit, bool on) {
     }
 }
 
-Upgrade S002(EngineState& s, int p, int J, int K) {
-    Network& net = s.net;
-    const int m = 2 * (J - 1) + K;
-    const int n = s.dir1.dirConst(6);
-    auto nextAllowed = [&](int i) {
-        for (int j = i + 1; j <= n; ++j)
-            if (allowed(s, j)) return j;
-        return 0;
-    };
-    Real best = 1e9f;
-    Upgrade up;
-    int newPhases = 0, newSec = 0;
+namespace {
 
-    // Every section of the path below the line head, from p toward the busbar.
+// A candidate upgrade: the section at position u gets `phases` phase wires of cross-section
+// number `sec`; u = 0 for none.
+struct Choice {
+    int u = 0;
+    int phases = 0;
+    int sec = 0;
+};
+
+constexpr Real kNoRatio = 1e9f;  // above every cost-to-loss ratio of a real upgrade
+
+// The next cross-section number above i allowed in this pass; 0 when there is none.
+int nextAllowed(const EngineState& s, int i) {
+    const int n = s.dir1.dirConst(DirConst::Sizes);
+    for (int j = i + 1; j <= n; ++j)
+        if (allowed(s, j)) return j;
+    return 0;
+}
+
+// The upgrades of the section at position t, as (offered, phases, cross-section): the parent's
+// phase count, the parent's phases and the next cross-section, or the next cross-section alone.
+std::array<std::array<int, 3>, 3> candidatesAt(const EngineState& s, int t) {
+    const Network& net = s.net;
+    const int k = net.dfsOrder(t);
+    const int q = net.dfsOrder(net.dfsParent(t));
+    const int na = net.attr(k, Attr::PhaseCount), ia = net.attr(k, Attr::PhaseSection);
+    const int nq = net.attr(q, Attr::PhaseCount), iq = net.attr(q, Attr::PhaseSection);
+    const int iPlus = nextAllowed(s, ia);
+    const bool loaded = net.sectionMaxLoad(k) > kSmallLoadKva;
+    return {{
+        {loaded && na != nq, nq, ia},                               // the parent's phases
+        {loaded && na != nq && ia != iq && iPlus != 0, nq, iPlus},  // both
+        {ia != iq && iPlus != 0, na, iPlus},                        // the next cross-section
+    }};
+}
+
+// The upgrade with the smallest ratio of added cost to removed loss (in season-period m) on the
+// path from position p up to the line head, the head itself excepted; `head` is left at the
+// position where the walk stopped (the line head, or below 2 for a broken path).
+Choice cheapestOnPath(const EngineState& s, int p, int m, int& head) {
+    const Network& net = s.net;
+    Real best = kNoRatio;
+    Choice choice;
     int t = p;
     for (; t >= 2 && net.dfsParent(t) != 1; t = net.dfsParent(t)) {
         const int k = net.dfsOrder(t);
         const int q = net.dfsOrder(net.dfsParent(t));
         const int na = net.attr(k, Attr::PhaseCount), ia = net.attr(k, Attr::PhaseSection);
-        const int nq = net.attr(q, Attr::PhaseCount), iq = net.attr(q, Attr::PhaseSection);
-        const Real load = net.sectionMaxLoad(k);
-        if (load == 0 || (na == nq && ia == iq) || ia < 1) continue;
+        if (net.sectionMaxLoad(k) == 0 || (na == net.attr(q, Attr::PhaseCount) && ia == net.attr(q, Attr::PhaseSection)) ||
+            ia < 1)
+            continue;
         const WorkRecord& rec = s.record(k);
         const Real sm = rec.real(2 * m - 1), cosm = rec.real(2 * m);
         const Real za = reducedCost(s, k, na, ia);
         const Real ua = specificLoss(na, r0Of(s, ia, s.job.wireChoice(ia)), sm, cosm);
-        const int iPlus = nextAllowed(ia);
-        const bool loaded = load > 5;
-        const std::array<std::array<int, 3>, 3> candidates = {{
-            {loaded && na != nq, nq, ia},                                 // the parent's phases
-            {loaded && na != nq && ia != iq && iPlus != 0, nq, iPlus},    // both
-            {ia != iq && iPlus != 0, na, iPlus},                          // the next cross-section
-        }};
-        for (const auto& [use, nb, ib] : candidates) {
+        for (const auto& [use, nb, ib] : candidatesAt(s, t)) {
             if (!use) continue;
             const Real zb = reducedCost(s, k, nb, ib);
             const Real ub = specificLoss(nb, r0Of(s, ib, s.job.wireChoice(ib)), sm, cosm);
@@ -141,47 +163,57 @@ Upgrade S002(EngineState& s, int p, int J, int K) {
             const Real ratio = (zb - za) / (ua - ub);
             if (ratio < best) {
                 best = ratio;
-                up.u = t;
-                newPhases = nb;
-                newSec = ib;
+                choice = {t, nb, ib};
             }
         }
     }
+    head = t;
+    return choice;
+}
 
-    if (up.u == 0) {
-        // Nothing below the line head: its next allowed cross-section, if any.
-        if (t >= 2) {
-            const int k = net.dfsOrder(t);
-            const int i = nextAllowed(net.attr(k, Attr::PhaseSection));
-            if (i != 0) {
-                up.u = t;
-                newPhases = net.attr(k, Attr::PhaseCount);
-                newSec = i;
-            }
-        }
-        if (up.u == 0) {
-            for (int r = p; r >= 1; r = net.dfsParent(r)) setProtBit(net, net.dfsOrder(r), 2);
-            return up;
-        }
-    }
+// The line head's next allowed cross-section, when the path below it offers nothing.
+Choice lineHeadUpgrade(const EngineState& s, int head) {
+    if (head < 2) return {};
+    const int k = s.net.dfsOrder(head);
+    const int i = nextAllowed(s, s.net.attr(k, Attr::PhaseSection));
+    return i != 0 ? Choice{head, s.net.attr(k, Attr::PhaseCount), i} : Choice{};
+}
 
-    // Apply the upgrade and measure what it removes.
-    const int k = net.dfsOrder(up.u);
+// Applies the upgrade to its section and measures the loss and resistance it removes.
+Upgrade applyChoice(EngineState& s, const Choice& c) {
+    Network& net = s.net;
+    Upgrade up;
+    up.u = c.u;
+    const int k = net.dfsOrder(c.u);
     const WorkRecord& rec = s.record(k);
     const Real before = r0Of(s, S001(s, k));
     const int oldPhases = net.attr(k, Attr::PhaseCount);
     for (int j = 1; j <= 8; ++j)
         up.dU[static_cast<size_t>(j - 1)] = specificLoss(oldPhases, before, rec.real(2 * j - 1), rec.real(2 * j));
-    net.attr(k, Attr::PhaseCount) = static_cast<std::int8_t>(newPhases);
-    net.attr(k, Attr::PhaseSection) = static_cast<std::int8_t>(newSec);
+    net.attr(k, Attr::PhaseCount) = static_cast<std::int8_t>(c.phases);
+    net.attr(k, Attr::PhaseSection) = static_cast<std::int8_t>(c.sec);
     const Real after = r0Of(s, S001(s, k));
     const Real length = static_cast<Real>(net.sectionLength(k));
-    up.dR = (before - after) * length * 0.001f;
+    up.dR = (before - after) * length * kKmPerMetre;
     for (int j = 1; j <= 8; ++j) {
         Real& du = up.dU[static_cast<size_t>(j - 1)];
-        du = (du - specificLoss(newPhases, after, rec.real(2 * j - 1), rec.real(2 * j))) * length * kLossFactor;
+        du = (du - specificLoss(c.phases, after, rec.real(2 * j - 1), rec.real(2 * j))) * length * kLossFactor;
     }
     return up;
+}
+
+}  // namespace
+
+Upgrade S002(EngineState& s, int p, int J, int K) {
+    const int m = 2 * (J - 1) + K;
+    int head = 0;
+    Choice choice = cheapestOnPath(s, p, m, head);
+    if (choice.u == 0) choice = lineHeadUpgrade(s, head);
+    if (choice.u == 0) {
+        for (int r = p; r >= 1; r = s.net.dfsParent(r)) setProtBit(s.net, s.net.dfsOrder(r), protbit::kPathExhausted);
+        return {};
+    }
+    return applyChoice(s, choice);
 }
 
 void applyUpgrade(EngineState& s, const Upgrade& up, bool resistance) {
@@ -196,7 +228,7 @@ void applyUpgrade(EngineState& s, const Upgrade& up, bool resistance) {
 }
 
 int impedanceTable(const EngineState& s) {
-    return s.job.transformerStandard == 2 ? 3 : s.job.header(5) + s.job.transformerStandard;
+    return s.job.transformerStandard == 2 ? 3 : s.job.header(JobHeader::WindingConnection) + s.job.transformerStandard;
 }
 
 Real transformerR(const EngineState& s) {

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "engine/constants.h"
 #include "engine/model.h"
 
 namespace q04::engine {
@@ -23,8 +24,10 @@ Real reducedCost(const EngineState& s, int k, int n, int i);
 // on n phases of a wire of r0 ohm/km; x 0.00069 x length gives the loss in %.
 Real specificLoss(int n, Real r0, Real sKva, Real cosPhi);
 
-constexpr Real kLossFactor = 0.00069f;  // kVA x m x ohm/km -> % of 0.38 kV
-constexpr Real kLineX0 = 0.3f;          // ohm/km, reactance of every phase wire
+
+// Up to this load, kVA, a section's phase count follows from its own load alone; above it the
+// phase count follows from its share of the line's load, and may take its parent's.
+constexpr Real kSmallLoadKva = 5.0f;
 
 struct Wire {
     int mark = 0;
@@ -53,7 +56,7 @@ Real lightingLoss(const EngineState& s, int k, int sec, int mark);
 
 // The most cost-effective upgrade on the path from position p to the busbar, judged in season
 // J (1..4), period K (1..2); applied to the section's phase count and cross-section. u = 0
-// when none is possible (the path is then marked with bit 2 of ProtBits).
+// when none is possible (the path is then marked with protbit::kPathExhausted).
 struct Upgrade {
     int u = 0;                  // position of the upgraded section
     std::array<Real, 8> dU{};   // reduction of its voltage loss, % per season-period
@@ -91,7 +94,7 @@ void markPath(Network& net, int from, int head, int bit, bool on);
 // (the first on ties); 0 when none is left. `loss(k)` gives the loss of section k.
 template <typename Loss>
 int worstOpenBranchEnd(Network& net, int head, int last, Real limit, Loss&& loss) {
-    constexpr int kEndDone = 1;
+    using protbit::kEndDone;
     Real worst = limit;
     int end = 0;
     for (int t = head; t <= last; ++t) {

@@ -10,6 +10,7 @@
 #include <cassert>
 
 #include "common/codepage.h"
+#include "common/engine_texts.h"
 
 // The embedded files are compiled into this library by rcc under the name q04embedded; a static
 // library drops their registration unless something refers to it, so it is done here.
@@ -120,7 +121,7 @@ std::optional<QByteArray> EmbeddedBytes(std::int32_t resId) {
     return resource.readAll();
 }
 
-bool TResourseItem::Extract(QString* error) const {
+bool TResourceItem::Extract(QString* error) const {
     const TEmbeddedFile* file = FindEmbeddedFile(ResId);
     const std::optional<QByteArray> bytes = EmbeddedBytes(ResId);
     if (!file || !bytes) {
@@ -153,7 +154,7 @@ bool TResourseItem::Extract(QString* error) const {
     return false;
 }
 
-void TResourseItem::Remove() const {
+void TResourceItem::Remove() const {
     if (!Path.empty()) QFile::remove(nativeName(Path));
 }
 
@@ -162,7 +163,7 @@ int TFileResList::Add(std::int32_t resId, std::string path) {
     return Count() - 1;
 }
 
-const TResourseItem& TFileResList::At(int position) const {
+const TResourceItem& TFileResList::At(int position) const {
     assert(position >= 0 && position < Count() && "file list position out of range");
     return items_[position];
 }
@@ -231,32 +232,14 @@ void TMainReg::FillLists() {
 }
 
 const std::string& NetworkBrokenKey() {
-    static const std::string key = cp1251("СЕТЬ ЗАМКНУТА ЛИБО ИМЕЕТ РАЗРЫВ");
+    static const std::string key = cp1251(enginetext::kNetworkBroken);
     return key;
 }
 
 const std::vector<std::string>& EngineDiagnosticKeys() {
     static const std::vector<std::string> keys = [] {
         std::vector<std::string> k;
-        for (const char* text : {"НЕКОРРЕКТНОСТЬ В СУЩЕСТВУЮЩИХ ПРОВОДАХ",
-                                 "ПО РАСЧЕТНОЙ НАГРУЗКЕ",
-                                 "НОМИНАЛЬНЫЙ ТОК АППАРАТА ЗАЩИТЫ",
-                                 "В СПРАВОЧНИКЕ ЗАЩИТ НЕТ ТИПОВОЙ СХЕМЫ ДЛЯ ТР-РА МОЩН.",
-                                 "В СПРАВ-Е ЗАЩИТ НЕТ НИ ОДНОЙ ТИПОВОЙ СХЕМЫ ДЛЯ ТП МОЩН.",
-                                 "ПО НАГРЕВУ НЕ М/Б ВЫБРАН НИ ОДИН ПРОВОД",
-                                 "В РАЗДЕЛЕ 1 ТАБЛИЦЫ 2 ИСХ.ДАННЫХ НЕТ НИ ОДНОЙ МАРКИ ДЛЯ",
-                                 "РАСЧЕТНЫЕ ПОТЕРИ НАПРЯЖЕНИЯ В ФАЗНЫХ ПРОВОДАХ БОЛЬШЕ",
-                                 "ОТНОС.НАПРЯЖЕНИЕ НА ЗАЖИМАХ ДВИГАТЕЛЯ НИЖЕ МИНИМУМА",
-                                 "В НАБОРЕ ЗАЩИТ В НАЧАЛЕ ОТХОДЯЩИХ ЛИНИЙ СПРАВ-КА НЕТ НИ",
-                                 "АППАРАТ ЗАЩИТЫ НА УЧАСТКЕ",
-                                 "ПРЕД.ОТКЛЮЧАЕМЫЙ ТОК АППАРАТА ЗАЩИТЫ НА УЧАСТКЕ 1-",
-                                 "ТОК СРАБАТЫВАНИЯ ЭЛ.МАГН.РАСЦЕПИТЕЛЯ АППАРАТА НА УЧАСТКЕ",
-                                 "ЭФФЕКТ.ТОК.ОТСЕЧКИ АППАРАТА НА УЧАСТКЕ 1-",
-                                 "В ИНФОРМАЦИОННОЙ МОДЕЛИ НЕТ МЕСТА ДЛЯ РАЗМЕЩЕНИЯ",
-                                 "НЕ ОБЕСПЕЧИВАЕТ ЕГО ЗАЩИТУ",
-                                 "РАСЧЕТНЫЕ ПОТЕРИ НАПРЯЖЕНИЯ ОТ ОСВЕТИТЕЛЬНОЙ НАГРУЗКИ"}) {
-            k.push_back(cp1251(text));
-        }
+        for (const std::string_view text : enginetext::kDiagnosticKeys) k.push_back(cp1251(text));
         return k;
     }();
     return keys;

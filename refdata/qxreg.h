@@ -72,7 +72,7 @@ std::optional<QByteArray> EmbeddedBytes(std::int32_t resId);
 // One embedded file and where to write it. Paths here and in TMainReg are in the file
 // system's own encoding (QFile::encodeName), not Windows-1251: a file system path need not
 // fit that code page.
-struct TResourseItem {
+struct TResourceItem {
     std::int32_t ResId = 0;
     std::string Path;  // full path of the file to write; empty when the item is created
 
@@ -95,7 +95,7 @@ public:
     int Add(std::int32_t resId, std::string path);
 
     int Count() const { return static_cast<int>(items_.size()); }
-    const TResourseItem& At(int position) const;
+    const TResourceItem& At(int position) const;
 
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
@@ -107,7 +107,7 @@ public:
     void RemoveAll() const;
 
 private:
-    std::vector<TResourseItem> items_;
+    std::vector<TResourceItem> items_;
 };
 
 // The registry: created once by the main window before anything else reads it.
@@ -165,7 +165,8 @@ private:
 };
 
 // Texts of the engine's diagnostics that the calculation command looks for in the output,
-// Windows-1251: the closed-or-broken-network message, and the seventeen others in order.
+// Windows-1251: the closed-or-broken-network message, and the seventeen others in order. The
+// engine writes its messages from the same texts (common/engine_texts.h).
 const std::string& NetworkBrokenKey();
 const std::vector<std::string>& EngineDiagnosticKeys();
 

@@ -18,7 +18,7 @@ namespace {
 
 // The files this build embedded: the shipped set and the engine program.
 std::string shippedDir() { return std::string(Q04_DEFAULT_SHIPPED_DIR) + "/"; }
-std::string netcalcPath() { return Q04_DEFAULT_NETCALC; }
+std::string netcalcPath() { return Q04_EMBEDDED_NETCALC; }  // stripped, as carried
 std::string sourceDir() { return std::string(Q04_DEFAULT_SOURCE_DIR) + "/"; }
 
 // Points the system temporary directory (TMPDIR) at a fresh scratch folder, written as
@@ -189,11 +189,11 @@ TEST_F(Extracted, EveryFileIsByteIdenticalToItsSource) {
 }
 
 TEST_F(Extracted, OverwritesLongerFilesAndReplacesLinks) {
-    const TResourseItem format{2006, reg.WorkDir() + "FORMAT.DAT"};
+    const TResourceItem format{2006, reg.WorkDir() + "FORMAT.DAT"};
     ASSERT_TRUE(writeFileBytes(format.Path, std::string(100000, 'x')));
 
     // A link planted at the path is replaced; the file it points to stays as it was.
-    const TResourseItem answers{2036, reg.WorkDir() + "inputg.DAT"};
+    const TResourceItem answers{2036, reg.WorkDir() + "inputg.DAT"};
     const std::string victim = tmp.path() + "victim.txt";
     ASSERT_TRUE(writeFileBytes(victim, "keep"));
     QFile::remove(QString::fromStdString(answers.Path));
@@ -220,7 +220,7 @@ TEST_F(Extracted, FailuresAreReportedAndStopTheSequence) {
     EXPECT_FALSE(bytesAt(list.At(2).Path).has_value());
 
     error.clear();
-    const TResourseItem nowhere{2006, tmp.path() + "no-such-dir/FORMAT.DAT"};
+    const TResourceItem nowhere{2006, tmp.path() + "no-such-dir/FORMAT.DAT"};
     EXPECT_FALSE(nowhere.Extract(&error));
     EXPECT_TRUE(error.contains(QStringLiteral("no-such-dir"))) << error.toStdString();
 }

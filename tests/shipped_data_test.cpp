@@ -76,14 +76,14 @@ TEST_F(ShippedData, Directory1WithinTheEngineLimits) {
     const int maxima[10] = {kMaxPowers1, kMaxPowers2, kMaxZones, kMaxLoadKinds, kMaxMarks,
                             kMaxSizes,   kMaxRegions, 100,       kMaxDevices,   kMaxReleases};
     for (int i = 1; i <= 10; ++i) {
-        EXPECT_GE(d.dirConst(i), 1) << "constant " << i;
-        EXPECT_LE(d.dirConst(i), maxima[i - 1]) << "constant " << i;
+        EXPECT_GE(d.dirConst.at(i), 1) << "constant " << i;
+        EXPECT_LE(d.dirConst.at(i), maxima[i - 1]) << "constant " << i;
     }
     // The editor numbers marks and cross-sections the same way.
     const char* marks[] = {"СИП", "AsXSn", "А", "АП", "АН", "АЖ", "АС", "АБПИ", "МБПИ", "АСПЭ", "МСПЭ"};
     const int sections[] = {16, 25, 35, 50, 70, 95, 120, 150, 185, 240};
-    ASSERT_EQ(d.dirConst(5), 11);
-    ASSERT_EQ(d.dirConst(6), 10);
+    ASSERT_EQ(d.dirConst(DirConst::Marks), 11);
+    ASSERT_EQ(d.dirConst(DirConst::Sizes), 10);
     for (int m = 1; m <= 11; ++m) {
         const std::string wire = decode(MARKA(s, m, 1), CodePage::Cp1251);
         EXPECT_EQ(wire.substr(0, wire.find(' ')), std::string(marks[m - 1]) + "16") << m;
@@ -93,10 +93,10 @@ TEST_F(ShippedData, Directory1WithinTheEngineLimits) {
 
 TEST_F(ShippedData, WiresArePhysicallySensible) {
     const Directory1& d = s.dir1;
-    for (int m = 1; m <= d.dirConst(5); ++m) {
+    for (int m = 1; m <= d.dirConst(DirConst::Marks); ++m) {
         Real lastR0 = 0;
         int lastIadm = 0;
-        for (int i = 1; i <= d.dirConst(6); ++i) {
+        for (int i = 1; i <= d.dirConst(DirConst::Sizes); ++i) {
             const Real r0 = d.wireR0(i, m);
             const int iadm = d.wireIadm(i, m);
             EXPECT_EQ(r0 == 0, iadm == 0) << "mark " << m << " section " << i << ": resistance without current or back";
@@ -116,7 +116,7 @@ TEST_F(ShippedData, WiresArePhysicallySensible) {
             }
         }
     }
-    for (int i = 1; i <= d.dirConst(6); ++i) EXPECT_LE(d.neutralRange(1, i), d.neutralRange(2, i)) << i;
+    for (int i = 1; i <= d.dirConst(DirConst::Sizes); ++i) EXPECT_LE(d.neutralRange(1, i), d.neutralRange(2, i)) << i;
 }
 
 TEST_F(ShippedData, TransformerImpedancesFallWithPower) {
@@ -124,7 +124,7 @@ TEST_F(ShippedData, TransformerImpedancesFallWithPower) {
     for (int t = 1; t <= 3; ++t) {
         const int standard = t == 3 ? 2 : 1;
         for (int q = 1; q <= 3; ++q)
-            for (int i = 1; i <= d.dirConst(standard); ++i) {
+            for (int i = 1; i <= d.dirConst.at(standard); ++i) {
                 EXPECT_GT(d.transformerZ(t)(q, i), 0) << "table " << 9 + t << " row " << q << " power " << i;
                 if (i > 1) {
                     EXPECT_LT(d.transformerZ(t)(q, i), d.transformerZ(t)(q, i - 1)) << "table " << 9 + t << " row " << q << " power " << i;
@@ -135,23 +135,23 @@ TEST_F(ShippedData, TransformerImpedancesFallWithPower) {
 }
 
 TEST_F(ShippedData, ReleasesHaveCurrentsAndBreakingCapacities) {
-    for (int r = 1; r <= s.dir1.dirConst(10); ++r) {
+    for (int r = 1; r <= s.dir1.dirConst(DirConst::Releases); ++r) {
         EXPECT_GT(s.dir1.releaseInom(r), 0) << "release " << r;
-        EXPECT_GT(s.dir1.releaseIbreak(r), 0) << "release " << r;
+        EXPECT_GT(s.dir1.releaseIbreakHundredsA(r), 0) << "release " << r;
     }
 }
 
 TEST_F(ShippedData, ZoneDirectoriesHaveARowPerLoadKind) {
-    for (int zone = 1; zone <= s.dir1.dirConst(3); ++zone) {
-        s.job.header(7) = static_cast<std::int16_t>(zone);
-        for (int kind = 1; kind <= s.dir1.dirConst(4); ++kind) {
-            s.job.header(6) = static_cast<std::int16_t>(kind);
+    for (int zone = 1; zone <= s.dir1.dirConst(DirConst::Zones); ++zone) {
+        s.job.header(JobHeader::Zone) = static_cast<std::int16_t>(zone);
+        for (int kind = 1; kind <= s.dir1.dirConst(DirConst::LoadKinds); ++kind) {
+            s.job.header(JobHeader::LoadKind) = static_cast<std::int16_t>(kind);
             ASSERT_TRUE(NC0403(s)) << "EI" << zone << ".DAT kind " << kind << ":\n" << output();
-            for (int i = 2; i <= s.dir1.dirConst(1); ++i)
+            for (int i = 2; i <= s.dir1.dirConst(DirConst::Powers1); ++i)
                 EXPECT_GT(s.zone.econLimit(i), s.zone.econLimit(i - 1)) << "EI" << zone << ".DAT kind " << kind << " power " << i;
             EXPECT_GT(s.zone.limitPower, 0) << zone << "/" << kind;
         }
-        s.job.header(6) = static_cast<std::int16_t>(s.dir1.dirConst(4) + 1);
+        s.job.header(JobHeader::LoadKind) = static_cast<std::int16_t>(s.dir1.dirConst(DirConst::LoadKinds) + 1);
         EXPECT_FALSE(NC0403(s)) << "EI" << zone << ".DAT has more rows than load kinds";
     }
 }
@@ -159,23 +159,23 @@ TEST_F(ShippedData, ZoneDirectoriesHaveARowPerLoadKind) {
 TEST_F(ShippedData, ProtectionDirectoriesReadAndFitDirectory1) {
     const Directory1& d = s.dir1;
     for (int n = 1; n <= 11; ++n) {
-        s.job.options(1) = static_cast<std::int16_t>(n);
+        s.job.options(JobOption::ProtectionDirectory) = static_cast<std::int16_t>(n);
         bool ok = false;
         ASSERT_TRUE(run([&] { ok = NC0405(s); }) && ok) << "protection directory " << n << ":\n" << output();
         const ProtectionDirectory& p = s.prot;
-        const int rows = static_cast<int>(p.protConst(1));
+        const int rows = static_cast<int>(p.protConst(ProtConst::Protections));
         EXPECT_LE(rows, kMaxProtRows);
-        EXPECT_LE(p.protConst(6), kMaxSchemes);
+        EXPECT_LE(p.protConst(ProtConst::Schemes), kMaxSchemes);
         EXPECT_LE(p.schemeFeeder.size(), static_cast<size_t>(kMaxSchemePairs));
         for (const int first : {2, 4}) {
-            EXPECT_GE(p.protConst(first), 1) << p.fileName;
-            EXPECT_LE(p.protConst(first), p.protConst(first + 1)) << p.fileName;
-            EXPECT_LE(p.protConst(first + 1), rows) << p.fileName;
+            EXPECT_GE(p.protConst.at(first), 1) << p.fileName;
+            EXPECT_LE(p.protConst.at(first), p.protConst.at(first + 1)) << p.fileName;
+            EXPECT_LE(p.protConst.at(first + 1), rows) << p.fileName;
         }
         for (int row = 1; row <= rows; ++row) {
             const int device = p.protRow(row, 1), lo = p.protRow(row, 6), hi = p.protRow(row, 7);
-            EXPECT_TRUE(device >= 1 && device <= d.dirConst(9)) << p.fileName << " row " << row;
-            ASSERT_TRUE(lo >= 1 && lo <= hi && hi <= d.dirConst(10)) << p.fileName << " row " << row;
+            EXPECT_TRUE(device >= 1 && device <= d.dirConst(DirConst::Devices)) << p.fileName << " row " << row;
+            ASSERT_TRUE(lo >= 1 && lo <= hi && hi <= d.dirConst(DirConst::Releases)) << p.fileName << " row " << row;
             for (int r = lo + 1; r <= hi; ++r)
                 EXPECT_GT(d.releaseInom(r), d.releaseInom(r - 1)) << p.fileName << " row " << row << " release " << r;
         }

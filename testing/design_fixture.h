@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/constants.h"
 #include "engine/model.h"
 #include "engine/phasewires.h"
 #include "engine/topology.h"
@@ -30,8 +31,8 @@ inline std::unique_ptr<EngineState> designJob(const std::vector<SectionSpec>& se
                                               Real allowedLossPct = 5.0f) {
     auto s = std::make_unique<EngineState>();
     Directory1& d = s->dir1;
-    d.dirConst(5) = 1;
-    d.dirConst(6) = 10;
+    d.dirConst(DirConst::Marks) = 1;
+    d.dirConst(DirConst::Sizes) = 10;
     d.markName(1) = "\xD1\xC8\xCF";  // СИП
     for (int i = 1; i <= 10; ++i) {
         d.nominalSection(i) = static_cast<std::int16_t>(kSizes[i - 1]);
@@ -41,7 +42,7 @@ inline std::unique_ptr<EngineState> designJob(const std::vector<SectionSpec>& se
     JobInput& j = s->job;
     for (int i = 1; i <= 10; ++i) {
         j.wireChoice(10 + i) = 1;
-        j.sectionCost(i, 1) = j.sectionCost(i, 2) = 32767;
+        j.sectionCost(i, 1) = j.sectionCost(i, 2) = kNoWire;
     }
     for (const int i : allowed) {
         j.wireChoice(i) = 1;
@@ -75,7 +76,7 @@ inline std::unique_ptr<EngineState> designJob(const std::vector<SectionSpec>& se
 
 // A star-star transformer at power index 3: R1 = 0.0315, X1 = 0.0647, Zf = 0.779 ohm.
 inline void setTransformer(EngineState& s) {
-    s.job.header(5) = 0;
+    s.job.header(JobHeader::WindingConnection) = 0;
     s.job.transformerStandard = 1;
     s.job.transformerIndex = 3;
     auto& z = s.dir1.transformerZ(1);

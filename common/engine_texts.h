@@ -1,0 +1,41 @@
+// Texts of the engine's job diagnostics (UTF-8; the engine writes them in code page 1251). The
+// engine builds its messages from them and the editor recognises the messages by them in the
+// engine's output: both sides take them from here, so a change of wording reaches both.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace q04::enginetext {
+
+// The closed-or-broken network, the one diagnostic the editor looks for on its own.
+inline constexpr std::string_view kNetworkBroken = "СЕТЬ ЗАМКНУТА ЛИБО ИМЕЕТ РАЗРЫВ";
+
+// The others, each the part of its message the editor looks for.
+inline constexpr std::string_view kExistingWires = "НЕКОРРЕКТНОСТЬ В СУЩЕСТВУЮЩИХ ПРОВОДАХ";
+inline constexpr std::string_view kNoTransformer = "ПО РАСЧЕТНОЙ НАГРУЗКЕ";
+inline constexpr std::string_view kLineDeviceRating = "НОМИНАЛЬНЫЙ ТОК АППАРАТА ЗАЩИТЫ";
+inline constexpr std::string_view kNoSchemeForPower = "В СПРАВОЧНИКЕ ЗАЩИТ НЕТ ТИПОВОЙ СХЕМЫ ДЛЯ ТР-РА МОЩН.";
+inline constexpr std::string_view kNoSchemeForSubstation = "В СПРАВ-Е ЗАЩИТ НЕТ НИ ОДНОЙ ТИПОВОЙ СХЕМЫ ДЛЯ ТП МОЩН.";
+inline constexpr std::string_view kNoWireByHeating = "ПО НАГРЕВУ НЕ М/Б ВЫБРАН НИ ОДИН ПРОВОД";
+inline constexpr std::string_view kNoMarkFrom35 = "В РАЗДЕЛЕ 1 ТАБЛИЦЫ 2 ИСХ.ДАННЫХ НЕТ НИ ОДНОЙ МАРКИ ДЛЯ";
+inline constexpr std::string_view kPhaseLoss = "РАСЧЕТНЫЕ ПОТЕРИ НАПРЯЖЕНИЯ В ФАЗНЫХ ПРОВОДАХ БОЛЬШЕ";
+inline constexpr std::string_view kMotorVoltage = "ОТНОС.НАПРЯЖЕНИЕ НА ЗАЖИМАХ ДВИГАТЕЛЯ НИЖЕ МИНИМУМА";
+inline constexpr std::string_view kNoLineStartDevice = "В НАБОРЕ ЗАЩИТ В НАЧАЛЕ ОТХОДЯЩИХ ЛИНИЙ СПРАВ-КА НЕТ НИ";
+inline constexpr std::string_view kDeviceNotChosen = "АППАРАТ ЗАЩИТЫ НА УЧАСТКЕ";
+inline constexpr std::string_view kBreakingCurrent = "ПРЕД.ОТКЛЮЧАЕМЫЙ ТОК АППАРАТА ЗАЩИТЫ НА УЧАСТКЕ 1-";
+inline constexpr std::string_view kReleaseCurrent = "ТОК СРАБАТЫВАНИЯ ЭЛ.МАГН.РАСЦЕПИТЕЛЯ АППАРАТА НА УЧАСТКЕ";
+inline constexpr std::string_view kCutoffCurrent = "ЭФФЕКТ.ТОК.ОТСЕЧКИ АППАРАТА НА УЧАСТКЕ 1-";
+inline constexpr std::string_view kNoRoomForSection = "В ИНФОРМАЦИОННОЙ МОДЕЛИ НЕТ МЕСТА ДЛЯ РАЗМЕЩЕНИЯ";
+inline constexpr std::string_view kDeviceCoverage = "НЕ ОБЕСПЕЧИВАЕТ ЕГО ЗАЩИТУ";
+inline constexpr std::string_view kLightingLoss = "РАСЧЕТНЫЕ ПОТЕРИ НАПРЯЖЕНИЯ ОТ ОСВЕТИТЕЛЬНОЙ НАГРУЗКИ";
+
+// The seventeen texts above in the order of the editor's table (positions 0..16).
+inline constexpr std::array<std::string_view, 17> kDiagnosticKeys = {
+    kExistingWires,    kNoTransformer,   kLineDeviceRating, kNoSchemeForPower, kNoSchemeForSubstation,
+    kNoWireByHeating,  kNoMarkFrom35,    kPhaseLoss,        kMotorVoltage,     kNoLineStartDevice,
+    kDeviceNotChosen,  kBreakingCurrent, kReleaseCurrent,   kCutoffCurrent,    kNoRoomForSection,
+    kDeviceCoverage,   kLightingLoss,
+};
+
+}  // namespace q04::enginetext
