@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!s.out.open(s.path("outputg.DAT"))) return 0;
     try {
         NC0401(s);
-        for (int m = 1; m <= s.dir1.dirConst(5); ++m)
-            for (int c = 1; c <= s.dir1.dirConst(6); ++c) MARKA(s, m, c);
+        for (int m = 1; m <= s.dir1.dirConst(DirConst::Marks); ++m)
+            for (int c = 1; c <= s.dir1.dirConst(DirConst::Sizes); ++c) MARKA(s, m, c);
     } catch (const FatalStop&) {
     }
     return 0;

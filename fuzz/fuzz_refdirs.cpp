@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!s.out.open(s.path("outputg.DAT"))) return 0;
     try {
         NC0401(s);
-        s.job.header(6) = static_cast<std::int16_t>(1 + (data[0] >> 1) % 28);  // load kind
-        s.job.header(7) = 1;                                                    // zone 1
-        s.job.options(1) = 1;                                                   // Z01.DAT
+        s.job.header(JobHeader::LoadKind) = static_cast<std::int16_t>(1 + (data[0] >> 1) % 28);  // load kind
+        s.job.header(JobHeader::Zone) = 1;                                                    // zone 1
+        s.job.options(JobOption::ProtectionDirectory) = 1;                                                   // Z01.DAT
         for (int i = 1; i <= 10; ++i) s.job.wireChoice(i) = static_cast<std::int16_t>(i <= 7 ? 1 + i % 7 : 0);
         s.job.wireChoice(22) = 1;
         if (protection) {
