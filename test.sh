@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: a normal build and one with the address and
-# undefined-behaviour sanitizers, each with all its tests.
+# undefined-behaviour sanitizers, each with all its tests; then every reader's fuzzing
+# harness (clang++, libFuzzer) for a short fixed time.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh --deps-only
@@ -18,4 +19,11 @@ echo "== tests (release build)"
 ctest --test-dir build --output-on-failure -j"$jobs" || status=1
 echo "== tests (sanitizer build)"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" || status=1
+
+# Fuzzing: only the harnesses and the libraries they need are built; each runs
+# Q04_FUZZ_SECONDS (default 15) from its seed corpus. Any finding fails the suite.
+echo "== fuzzing"
+cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQ04_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j"$jobs" --target fuzz_all
+fuzz/run_fuzzers.sh build-fuzz "${Q04_FUZZ_SECONDS:-15}" || status=1
 exit $status

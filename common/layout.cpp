@@ -11,14 +11,16 @@ class Parser {
 public:
     explicit Parser(std::string_view s) : s_(s) {}
 
-    bool parseList(std::vector<RecordLayout::Item>& out, std::string& error) {
+    bool parseList(std::vector<RecordLayout::Item>& out, std::string& error, int depth = 1) {
+        if (depth > RecordLayout::kMaxDepth)
+            return fail("groups nested deeper than " + std::to_string(RecordLayout::kMaxDepth), error);
         skipBlanks();
         if (!eat('(')) return fail("a layout starts with '('", error);
         skipBlanks();
         if (eat(')')) return true;
         while (true) {
             RecordLayout::Item item;
-            if (!parseItem(item, error)) return false;
+            if (!parseItem(item, error, depth)) return false;
             out.push_back(std::move(item));
             skipBlanks();
             if (eat(',')) continue;
@@ -34,7 +36,7 @@ public:
     size_t pos() const { return pos_; }
 
 private:
-    bool parseItem(RecordLayout::Item& item, std::string& error) {
+    bool parseItem(RecordLayout::Item& item, std::string& error, int depth) {
         skipBlanks();
         int repeat = 0;
         const bool hasRepeat = readNumber(repeat);
@@ -63,7 +65,7 @@ private:
         item.repeat = hasRepeat ? repeat : 1;
         if (c == '(') {
             item.kind = RecordLayout::Item::Kind::Group;
-            return parseList(item.items, error);
+            return parseList(item.items, error, depth + 1);
         }
         if (c == 'I' || c == 'i' || c == 'F' || c == 'f') {
             ++pos_;
@@ -109,22 +111,36 @@ private:
     size_t pos_ = 0;
 };
 
-// Returns false when the values ran out (output stops there).
+// Bounds of one expansion: the record length, and the items visited, so that repeats of
+// empty groups or empty texts end as well.
+struct Budget {
+    size_t maxLength;
+    long steps = 1'000'000;
+};
+
+// Returns false when the values ran out (output stops there) or the expansion failed.
 bool emit(const std::vector<RecordLayout::Item>& items, std::span<const double> values, size_t& next,
-          std::string& out, std::string& error, bool& failed) {
+          std::string& out, std::string& error, bool& failed, Budget& budget) {
     for (const auto& item : items) {
         for (int r = 0; r < item.repeat; ++r) {
+            if (out.size() > budget.maxLength || --budget.steps < 0) {
+                error = out.size() > budget.maxLength
+                            ? "the record is longer than " + std::to_string(budget.maxLength) + " characters"
+                            : "the layout repeats without end";
+                failed = true;
+                return false;
+            }
             switch (item.kind) {
                 case RecordLayout::Item::Kind::Text:
                     out += item.text;
                     break;
                 case RecordLayout::Item::Kind::Group:
-                    if (!emit(item.items, values, next, out, error, failed)) return false;
+                    if (!emit(item.items, values, next, out, error, failed, budget)) return false;
                     break;
                 case RecordLayout::Item::Kind::Integer: {
                     if (next >= values.size()) return false;
                     const double v = values[next++];
-                    if (v != std::trunc(v)) {
+                    if (v != std::trunc(v) || !(std::fabs(v) < 9.0e18)) {
                         error = "value " + std::to_string(next) + " is not a whole number";
                         failed = true;
                         return false;
@@ -159,12 +175,18 @@ std::optional<RecordLayout> RecordLayout::parse(std::string_view notation, std::
     return layout;
 }
 
-std::optional<std::string> RecordLayout::apply(std::span<const double> values, std::string* error) const {
+std::optional<std::string> RecordLayout::apply(std::span<const double> values, std::string* error,
+                                               std::size_t maxLength) const {
     std::string out;
     std::string why;
     size_t next = 0;
     bool failed = false;
-    emit(items_, values, next, out, why, failed);
+    Budget budget{maxLength};
+    emit(items_, values, next, out, why, failed, budget);
+    if (!failed && out.size() > maxLength) {
+        failed = true;
+        why = "the record is longer than " + std::to_string(maxLength) + " characters";
+    }
     if (!failed && next < values.size()) {
         failed = true;
         why = "the layout has room for " + std::to_string(next) + " values, " + std::to_string(values.size()) +

@@ -37,5 +37,31 @@ TEST(RecordLayout, MalformedLayoutsAreRejected) {
     EXPECT_TRUE(RecordLayout::parse("('it''s',I1)"));
 }
 
+TEST(RecordLayout, ExpansionIsBoundedByDepthAndRecordLength) {
+    // Repeated texts and empty groups: each expansion ends at once instead of growing without end.
+    for (const char* endless : {"(9(9(9(9(9(9(9('x'))))))))", "(999(999(999(999(999(999(999()))))))))",
+                                "(999(999(999(999(999(999(999(''))))))))"}) {
+        std::string error;
+        const auto layout = RecordLayout::parse(endless, &error);
+        if (!layout) continue;  // refused already for its depth
+        EXPECT_FALSE(layout->apply({}, &error, 132)) << endless;
+        EXPECT_FALSE(error.empty()) << endless;
+    }
+    const auto wide = RecordLayout::parse("(140('x'))");
+    ASSERT_TRUE(wide);
+    EXPECT_FALSE(wide->apply({}, nullptr, 132));
+    EXPECT_EQ(wide->apply({}, nullptr, 140)->size(), 140u);
+    const double huge[] = {1e30};
+    EXPECT_FALSE(RecordLayout::parse("(I5)")->apply(huge));
+
+    // Nesting: the limit holds, one level more is malformed, and a very deep one ends cleanly.
+    const auto nested = [](int depth) { return std::string(depth, '(') + "I1" + std::string(depth, ')'); };
+    EXPECT_TRUE(RecordLayout::parse(nested(RecordLayout::kMaxDepth)));
+    EXPECT_FALSE(RecordLayout::parse(nested(RecordLayout::kMaxDepth + 1)));
+    std::string error;
+    EXPECT_FALSE(RecordLayout::parse(nested(60000), &error));
+    EXPECT_NE(error.find("nested"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace q04

@@ -20,8 +20,12 @@ TEST(EngineDiagnostics, TheCommandRecognisesEveryMessageOfTheEngine) {
     for (int error = 1; error <= engine::kJobErrors; ++error) {
         SCOPED_TRACE("JobError " + std::to_string(error));
         TCalcResult result;
-        result.Output = engine::testing::diagnosticsOutput({error});
-        ASSERT_FALSE(result.Output.empty());
+        // The command looks only after the engine's echo of the object name (here empty).
+        const std::string blankName(78, ' ');
+        const std::string echo = blankName + "\r\n" + blankName + "\r\n " + blankName + "\r\n " + blankName + "\r\n\r\n";
+        const std::string diagnostics = engine::testing::diagnosticsOutput({error});
+        ASSERT_FALSE(diagnostics.empty());
+        result.Output = echo + diagnostics;
         FindDiagnostics(result);
         EXPECT_EQ(result.NetworkBroken, error == 1);
         if (error == 1) continue;

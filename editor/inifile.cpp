@@ -135,7 +135,7 @@ std::string formatReal(double value) {
     return out + "E" + std::to_string(exponent);
 }
 
-IniFile IniFile::fromText(std::string_view text) {
+IniFile IniFile::fromText(std::string_view text, std::size_t maxSections, std::size_t maxKeys) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte-order mark left by an editor
     IniFile ini;
     Section* current = nullptr;
@@ -145,6 +145,11 @@ IniFile IniFile::fromText(std::string_view text) {
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
 
         if (line.starts_with('[')) {
+            if (ini.sections_.size() >= maxSections) {
+                ini.overLimit_ = true;
+                current = nullptr;
+                continue;
+            }
             const std::string_view name = trim(line.substr(1, line.find(']') - 1));
             ini.sections_.push_back({std::string(name), {}});
             ini.firstSection_.emplace(lowerAscii(name), ini.sections_.size() - 1);
@@ -153,6 +158,10 @@ IniFile IniFile::fromText(std::string_view text) {
         }
         const size_t equals = line.find('=');
         if (current == nullptr || equals == std::string_view::npos) continue;
+        if (current->entries.size() >= maxKeys) {
+            ini.overLimit_ = true;
+            continue;
+        }
         current->entries.push_back(
             {std::string(trim(line.substr(0, equals))), std::string(trim(line.substr(equals + 1)))});
     }
@@ -172,9 +181,15 @@ std::optional<std::string> IniFile::value(std::string_view section, std::string_
     return std::nullopt;
 }
 
+bool IniFile::isQuoted(std::string_view value) {
+    return value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\'');
+}
+
 std::string IniFile::readString(std::string_view section, std::string_view key, std::string_view fallback) const {
     const auto v = value(section, key);
-    return v ? *v : std::string(fallback);
+    if (!v) return std::string(fallback);
+    // A value in quotes is read without them, as the profile functions read it.
+    return isQuoted(*v) ? v->substr(1, v->size() - 2) : *v;
 }
 
 int IniFile::readInteger(std::string_view section, std::string_view key, int fallback) const {
@@ -191,7 +206,11 @@ float IniFile::readReal(std::string_view section, std::string_view key, float fa
     const auto v = value(section, key);
     if (!v) return fallback;
     const auto parsed = parseReal(*v);
-    if (!parsed || std::fabs(*parsed) > std::numeric_limits<float>::max()) return fallback;
+    // 15 digits of the largest single-precision value lie just above it, yet round to it.
+    constexpr double kRoundsToMax = 0x1.ffffffp127;
+    if (!parsed || !(std::fabs(*parsed) < kRoundsToMax)) return fallback;
+    constexpr float kMax = std::numeric_limits<float>::max();
+    if (std::fabs(*parsed) > kMax) return *parsed < 0 ? -kMax : kMax;
     return static_cast<float>(*parsed);
 }
 
@@ -213,6 +232,14 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
         return;
     }
     s.entries.push_back({std::string(key), std::move(oneLine)});
+}
+
+void IniFile::writeText(std::string_view section, std::string_view key, std::string_view value) {
+    const bool blankAtEdge = !value.empty() && (isBlank(value.front()) || isBlank(value.back()));
+    if (blankAtEdge || isQuoted(value))
+        writeString(section, key, "\"" + std::string(value) + "\"");
+    else
+        writeString(section, key, value);
 }
 
 void IniFile::writeInteger(std::string_view section, std::string_view key, int value) {

@@ -2,6 +2,7 @@
 // profile functions read them, and written anew in insertion order with CR LF line ends.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,11 +31,15 @@ class IniFile {
 public:
     // Reads INI text; never fails. Lines end in LF, CR LF or CR; a line "[name]" starts a
     // section, a line holding "=" is a key of the current section, anything else is skipped.
-    static IniFile fromText(std::string_view text);
+    // At most `maxSections` sections and `maxKeys` keys in each are kept; further ones are
+    // skipped and overLimit() tells so.
+    static IniFile fromText(std::string_view text, std::size_t maxSections = SIZE_MAX, std::size_t maxKeys = SIZE_MAX);
+    bool overLimit() const { return overLimit_; }
 
     // The value of `key` in `section`, or nothing when either is absent.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
 
+    // A value in matching double or single quotes is read without them.
     std::string readString(std::string_view section, std::string_view key, std::string_view fallback) const;
     // The fallback also when the value does not parse.
     int readInteger(std::string_view section, std::string_view key, int fallback) const;
@@ -46,6 +51,9 @@ public:
     // Sets a value: replaces the first matching key, else appends the key to the section, else
     // appends a new section. CR and LF inside the value become blanks, so a value stays one line.
     void writeString(std::string_view section, std::string_view key, std::string_view value);
+    // As writeString, but a value with a blank or tab at either end, or one that is itself in
+    // quotes, is written in double quotes, so that it reads back whole.
+    void writeText(std::string_view section, std::string_view key, std::string_view value);
     void writeInteger(std::string_view section, std::string_view key, int value);
     void writeBool(std::string_view section, std::string_view key, bool value);
     void writeReal(std::string_view section, std::string_view key, float value);
@@ -65,11 +73,13 @@ private:
         std::vector<Entry> entries;
     };
 
+    static bool isQuoted(std::string_view value);
     const Section* findSection(std::string_view name) const;
     Section& sectionForWriting(std::string_view name);
 
     std::vector<Section> sections_;
     std::unordered_map<std::string, size_t> firstSection_;  // lower-case name -> position
+    bool overLimit_ = false;
 };
 
 }  // namespace q04::editor

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <bit>
 #include <climits>
 #include <cstdint>
@@ -88,6 +90,25 @@ TEST(FormatReal, SinglePrecisionRoundTrips) {
             ASSERT_EQ(std::bit_cast<std::uint32_t>(back), std::bit_cast<std::uint32_t>(f)) << formatReal(f);
         }
     }
+    // The extremes: the largest value is written as 15 digits just above it.
+    for (const float f : {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                          std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(), 0.0f}) {
+        IniFile ini;
+        ini.writeReal("S", "K", f);
+        EXPECT_EQ(IniFile::fromText(ini.text()).readReal("S", "K", 1.0f), f) << formatReal(f);
+    }
+    EXPECT_EQ(IniFile::fromText("[S]\r\nK=3.5E38\r\n").readReal("S", "K", 1.0f), 1.0f);  // beyond it
+}
+
+TEST(IniFile, BlanksAtTheEdgesSurviveInQuotes) {
+    for (const std::string value : {"  two  words ", "\"quoted\"", "'single'", "plain", "", " "}) {
+        IniFile ini;
+        ini.writeText("S", "K", value);
+        EXPECT_EQ(IniFile::fromText(ini.text()).readString("S", "K", "?"), value) << ini.text();
+    }
+    IniFile ini;
+    ini.writeText("S", "K", "plain");
+    EXPECT_EQ(ini.text(), "[S]\r\nK=plain\r\n");  // quotes only where they are needed
 }
 
 TEST(IniFile, LookupRulesOfTheProfileFunctions) {

@@ -16,6 +16,7 @@
 
 #include "editor/qxcalccli.h"
 #include "editor/qximport.h"
+#include "editor/qxsignals.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ std::optional<int> otherCommand(const QStringList& args) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    q04::editor::InstallTerminationHandlers();
     if (isDesktopCall(argc, argv)) return runModule("q04_run_desktop", argc, argv);
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == "--pdf") return runModule("q04_run_cli_painting", argc, argv);
@@ -91,5 +93,5 @@ int main(int argc, char* argv[]) {
         std::fputs(q04::editor::kCliUsage, stderr);
         return q04::editor::cli::kUsage;
     }
-    return q04::editor::RunCli(*projects, nullptr);
+    return q04::editor::FinishTermination(q04::editor::RunCli(*projects, nullptr));
 }

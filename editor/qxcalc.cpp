@@ -7,11 +7,18 @@
 #include <QProcess>
 #include <QSaveFile>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 #include <algorithm>
 #include <map>
 #include <charconv>
 
 #include "common/codepage.h"
+#include "editor/qxjobcheck.h"
+#include "editor/qxoutput.h"
+#include "editor/qxsignals.h"
 #include "refdata/qxreg.h"
 #include "refdata/qxwiresdata.h"
 
@@ -169,10 +176,12 @@ bool writeJob(const std::string& text, const std::string& jobPath, std::string* 
     // QSaveFile writes through a symbolic link to its target; a link at the job's place is
     // removed instead, so the job lands in the work directory and nowhere else.
     if (QFileInfo(path).isSymLink()) QFile::remove(path);
-    QSaveFile file(path);
-    const auto size = static_cast<qint64>(text.size());
-    if (file.open(QIODevice::WriteOnly) && file.write(text.data(), size) == size && file.commit()) return true;
-    *message = cp1251("Не открывается файл ") + nativePath(jobPath);
+    QString reason;
+    bool opened = false;
+    if (SaveBytes(text, path, &reason, &opened)) return true;
+    *message = opened ? toMessage(QString::fromUtf8("Не записывается файл %1: %2")
+                                      .arg(QDir::toNativeSeparators(path), reason))
+                      : cp1251("Не открывается файл ") + nativePath(jobPath);
     return false;
 }
 
@@ -189,6 +198,16 @@ void failWith(TCalcResult& result, TCalcOutcome outcome, const QString& message)
     result.Message = toMessage(message);
 }
 
+// What the engine wrote on its console (why it could not write its output, say), after the
+// message of a failed run.
+void appendConsole(TCalcResult& result) {
+    constexpr qsizetype kMostShown = 4000;
+    QString console = QString::fromLocal8Bit(result.EngineConsole).trimmed();
+    if (console.isEmpty()) return;
+    if (console.size() > kMostShown) console = QStringLiteral("...") + console.right(kMostShown);
+    result.Message += toMessage(QStringLiteral("\n") + console);
+}
+
 // Runs the engine and waits for it; fills Outcome (for a failure), ExitCode and EngineConsole.
 bool runEngine(const TCalcSetup& setup, TCalcResult& result) {
     QProcess engine;
@@ -196,6 +215,8 @@ bool runEngine(const TCalcSetup& setup, TCalcResult& result) {
     engine.setWorkingDirectory(fromPath(setup.WorkDir));
     engine.setStandardInputFile(QProcess::nullDevice());  // corrections never wait for a console
     engine.setProcessChannelMode(QProcess::MergedChannels);
+    // Should this program die without a chance to end the engine, the engine ends with it.
+    engine.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     engine.start(QIODevice::ReadOnly);
     if (!engine.waitForStarted()) {
         failWith(result, TCalcOutcome::EngineNotStarted,
@@ -205,6 +226,12 @@ bool runEngine(const TCalcSetup& setup, TCalcResult& result) {
     }
     const QDeadlineTimer deadline(setup.Timeout);
     while (engine.state() != QProcess::NotRunning) {
+        if (setup.Cancelled && setup.Cancelled()) {
+            engine.kill();
+            engine.waitForFinished(kKillWaitMs);
+            failWith(result, TCalcOutcome::Interrupted, QString::fromUtf8("Расчёт прерван: программа завершается"));
+            return false;
+        }
         if (deadline.hasExpired()) {
             engine.kill();
             engine.waitForFinished(kKillWaitMs);
@@ -239,7 +266,7 @@ std::optional<std::string> CheckProject(const TQuorv04_Project& p) {
         return cp1251(
             "Допустимые потери напряжения в фазных проводах должны быть не меньше,\n"
             "чем от осветительной нагрузки.");
-    return std::nullopt;
+    return CheckJobLimits(p);
 }
 
 std::pair<std::string, std::string> JobNameLines(const std::string& name) {
@@ -314,18 +341,94 @@ TCalcSetup CalcSetupOf(const refdata::TMainReg& reg, bool engineFilesOnDisk) {
     setup.OutputPath = reg.OutputPath();
     setup.EnginePath = reg.EnginePath();
     setup.EngineFilesOnDisk = engineFilesOnDisk;
+    setup.Cancelled = [] { return TerminationRequested() != 0; };
     return setup;
 }
 
-void FindDiagnostics(TCalcResult& result) {
-    // The first header line of the report (HAP.DAT) is written only with the report.
-    result.ReportWritten = result.Output.find(cp1251("СЕЗОННЫЕ НАГРУЗКИ,КВА")) != std::string::npos;
-    result.NetworkBroken = result.Output.find(refdata::NetworkBrokenKey()) != std::string::npos;
-    result.Diagnostics.clear();
-    const auto& keys = refdata::EngineDiagnosticKeys();
-    for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
-        if (result.Output.find(keys[i]) != std::string::npos) result.Diagnostics.push_back(i);
+namespace {
+
+std::string trimRight(std::string_view text) {
+    const size_t end = text.find_last_not_of(' ');
+    return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+}
+
+std::string trimmed(std::string_view text) {
+    const size_t begin = text.find_first_not_of(' ');
+    return begin == std::string_view::npos ? std::string() : trimRight(text.substr(begin));
+}
+
+// The output as lines (LF or CR LF), trailing blanks removed.
+std::vector<std::string> outputLines(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(trimRight(line));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
     }
+    return lines;
+}
+
+// Texts of the records in which the engine refuses a value or drops the job or the run.
+bool isStopRecord(const std::string& line) {
+    for (const char* key : {"ОШИБКА", "СНЯТО ПО", "ЗАДАЧА СНЯТА", "НЕПОЛНЫЙ", "НЕТ ФАЙЛА"})
+        if (line.find(cp1251(key)) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+void FindDiagnostics(TCalcResult& result) {
+    result.ReportWritten = false;
+    result.NetworkBroken = false;
+    result.Diagnostics.clear();
+    result.EngineStops.clear();
+    const std::vector<std::string> lines = outputLines(result.Output);
+    // The echo of the name: the two lines (each padded to 78 characters by the engine), then
+    // both again after a blank, then an empty record.
+    const std::string name1 = trimRight(result.NameLines.first), name2 = trimRight(result.NameLines.second);
+    const std::vector<std::string> echo = {name1, name2, trimRight(" " + result.NameLines.first),
+                                           trimRight(" " + result.NameLines.second), ""};
+    size_t begin = lines.size();
+    for (size_t i = 0; i + echo.size() <= lines.size(); ++i) {
+        if (std::equal(echo.begin(), echo.end(), lines.begin() + static_cast<std::ptrdiff_t>(i))) {
+            begin = i + echo.size();
+            break;
+        }
+    }
+    if (begin == lines.size()) {
+        // The engine stopped before the job: whatever it wrote holds no text of the project.
+        for (const std::string& line : lines)
+            if (isStopRecord(line)) result.EngineStops.push_back(trimmed(line));
+        return;
+    }
+    // The report starts with the name again ("1" + line 1, a blank + line 2), then its headers
+    // (HAP.DAT, whose first line is written only with the report).
+    const std::string reportName1 = trimRight("1" + result.NameLines.first);
+    const std::string reportName2 = trimRight(" " + result.NameLines.second);
+    size_t end = lines.size();
+    for (size_t i = begin; i + 1 < lines.size(); ++i) {
+        if (lines[i] == reportName1 && lines[i + 1] == reportName2) {
+            end = i;
+            break;
+        }
+    }
+    const std::string header = cp1251("СЕЗОННЫЕ НАГРУЗКИ,КВА");
+    for (size_t i = end + 2; i < lines.size() && !result.ReportWritten; ++i)
+        result.ReportWritten = lines[i].find(header) != std::string::npos;
+    const auto& keys = refdata::EngineDiagnosticKeys();
+    std::vector<bool> seen(keys.size(), false);
+    for (size_t i = begin; i < end; ++i) {
+        const std::string& line = lines[i];
+        if (line.find(refdata::NetworkBrokenKey()) != std::string::npos) result.NetworkBroken = true;
+        for (size_t k = 0; k < keys.size(); ++k)
+            if (line.find(keys[k]) != std::string::npos) seen[k] = true;
+        if (isStopRecord(line)) result.EngineStops.push_back(trimmed(line));
+    }
+    for (size_t k = 0; k < keys.size(); ++k)
+        if (seen[k]) result.Diagnostics.push_back(static_cast<int>(k));
 }
 
 TCalcResult RunCalculation(const TQuorv04_Project& project, const TCalcSetup& setup) {
@@ -354,10 +457,14 @@ TCalcResult RunCalculation(const TQuorv04_Project& project, const TCalcSetup& se
     }
     // An output left by an earlier run must never be taken for this run's.
     QFile::remove(fromPath(setup.OutputPath));
-    if (!runEngine(setup, result)) return result;
+    if (!runEngine(setup, result)) {
+        appendConsole(result);
+        return result;
+    }
 
     std::optional<std::string> output = readFile(setup.OutputPath);
     if (output) result.Output = std::move(*output);
+    result.NameLines = JobNameLines(project.Name);
     FindDiagnostics(result);
     if (result.ExitCode != 0) {
         failWith(result, TCalcOutcome::EngineFailed,
@@ -367,6 +474,12 @@ TCalcResult RunCalculation(const TQuorv04_Project& project, const TCalcSetup& se
         result.Message = cp1251("Не читается файл ") + nativePath(setup.OutputPath);
     } else {
         result.Outcome = TCalcOutcome::Finished;
+    }
+    if (result.Outcome != TCalcOutcome::Finished) {
+        appendConsole(result);
+    } else if (!result.ReportWritten) {
+        // The records that stopped the job say why there is no report.
+        for (const std::string& stop : result.EngineStops) result.Message += (result.Message.empty() ? "" : "\n") + stop;
     }
     return result;
 }

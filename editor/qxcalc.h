@@ -20,7 +20,8 @@ namespace q04::editor {
 // The first failed consistency check of the project, in the order the command makes them, as
 // the Windows-1251 text shown to the user; nothing when the project may be calculated.
 //   no line; a line without sections; no allowed cross-section in WMark; a line whose first
-//   section does not start at node 1 (the busbar); NegProfitF < NegProfitL.
+//   section does not start at node 1 (the busbar); NegProfitF < NegProfitL; then every limit
+//   and range of the engine (CheckJobLimits), so that the engine never refuses the job.
 std::optional<std::string> CheckProject(const TQuorv04_Project& project);
 
 // The two object-name lines of the job (each read as 78 characters by the engine): the name
@@ -77,6 +78,9 @@ struct TCalcSetup {
     std::chrono::milliseconds Timeout{std::chrono::minutes(2)};
     // Called about every 100 ms while the engine runs, e.g. to keep a wait window painted.
     std::function<void()> WhileWaiting;
+    // Asked as often: true ends the engine at once and the run as Interrupted (a termination
+    // signal to the program; CalcSetupOf asks TerminationRequested).
+    std::function<bool()> Cancelled;
 };
 
 // The setup of the registry's work directory.
@@ -92,28 +96,40 @@ enum class TCalcOutcome {
     EngineCrashed,     // the engine ended abnormally
     EngineFailed,      // the engine ended with a non-zero status (its message is in Output)
     OutputUnreadable,  // the engine ended normally but left no readable output
+    Interrupted,       // the program was asked to end (Cancelled); the engine was ended
 };
 
 // What the window presents after the command.
 struct TCalcResult {
     TCalcOutcome Outcome = TCalcOutcome::CheckFailed;
-    // Why the command stopped, Windows-1251: the check's text, "Не открывается файл " + path,
-    // or what happened to the engine; empty when Finished.
+    // Why the command stopped, Windows-1251: the check's text, "Не открывается файл " + path
+    // (or "Не записывается файл " + path + the reason), or what happened to the engine followed
+    // by what the engine wrote on its console; when Finished without a report, the engine's
+    // records that stopped the job; otherwise empty.
     std::string Message;
     int ExitCode = -1;   // the engine's exit status when it ended by itself
     std::string Output;  // the text of OutputPath, Windows-1251, whenever the engine ended by itself
     std::string EngineConsole;  // what the engine wrote to its console (stdout and stderr)
+    // The two object-name lines of the job, as JobNameLines gave them: the engine echoes them,
+    // and only what it writes after that echo counts as its diagnostics and report.
+    std::pair<std::string, std::string> NameLines;
     // Diagnostics found in Output: the closed-or-broken-network text, and the positions in
     // EngineDiagnosticKeys of the other texts present, ascending.
     bool NetworkBroken = false;
     std::vector<int> Diagnostics;
     bool ReportWritten = false;  // the result report is in Output (no blocking diagnostic)
+    // Records in which the engine refused a value or dropped the job or the run (" ЗАДАНИЕ   1
+    // СНЯТО ПО ИЗБЫТКУ ДАННЫХ", " ОШИБКА В ГРАФЕ ..."), trimmed, Windows-1251, in output order.
+    std::vector<std::string> EngineStops;
     TNodeMap Nodes;              // how the project's nodes were numbered for the engine
 
     bool EndedNormally() const { return Outcome == TCalcOutcome::Finished; }
 };
 
-// The engine's diagnostics present in an output text (NetworkBroken and Diagnostics).
+// The engine's diagnostics, report and stops in Output (NetworkBroken, Diagnostics,
+// ReportWritten, EngineStops). They are looked for only in what the engine writes after its
+// echo of the object name (NameLines), and before the report's own copy of the name, so that no
+// object name can pose as a diagnostic or a report. Without that echo there is neither.
 void FindDiagnostics(TCalcResult& result);
 
 // The command: check, write the job (QSaveFile), remove the old output, run the engine in

@@ -7,10 +7,17 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
+#include <signal.h>
 #include <ostream>
 
 #include "common/codepage.h"
+#include "editor/qxjobcheck.h"
 #include "refdata/qxreg.h"
+#include "refdata/qxwiresdata.h"
 
 namespace q04::editor {
 namespace {
@@ -94,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TQuorv04_Project& p) {
                       for (TProfileWires& mark : p.WMark) mark.Allowed = false;
                       p.WMark[9].Allowed = true;
+                      p.MaxNumbProfile = 1;  // the engine uses at most the allowed ones
                   },
                   nullptr},
         CheckCase{"SecondLineStartsAtNode2", [](TQuorv04_Project& p) { p.Lines[1].Parcels[0].Beg = 2; },
@@ -107,6 +115,77 @@ INSTANTIATE_TEST_SUITE_P(
                   "чем от осветительной нагрузки."},
         CheckCase{"EqualLossesPass", [](TQuorv04_Project& p) { p.NegProfitL = 7.5f; }, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The engine's limits: each value the engine would refuse, or could not hold in its field, is
+// refused before the job is written, with the line and the section named.
+TEST(CalcCheck, EngineLimitsAreCheckedWithLineAndSection) {
+    struct Case {
+        const char* name;
+        std::function<void(TQuorv04_Project&)> change;
+        const char* fragment;  // UTF-8
+    };
+    const Case cases[] = {
+        {"TooManySections",
+         [](TQuorv04_Project& p) {
+             for (int i = 0; p.Lines[0].ParcelCount() < 158; ++i) p.Lines[0].Parcels.push_back(section(5 + i, 100 + i, 10, {}));
+         },
+         "В проекте 160 участков; расчётная программа принимает не более 159."},
+        {"TooManyLineHeads",
+         [](TQuorv04_Project& p) {
+             for (int i = 0; i < 15; ++i) p.Lines[0].Parcels.push_back(section(1, 200 + i, 10, {}));
+         },
+         "отходят 17 участков"},
+        {"LoadWiderThanItsField", [](TQuorv04_Project& p) { p.Lines[0].Parcels[1].Users[0].FixPower = 123456789.0f; },
+         "Линия 1, участок 2-3: мощность одного потребителя должна быть от 0 до 10000 кВт."},
+        {"LoadLostByRounding", [](TQuorv04_Project& p) { p.Lines[0].Parcels[1].Users[0].FixPower = 0.04f; },
+         "Линия 1, участок 2-3: мощность одного потребителя меньше 0,05 кВт"},
+        {"MotorInTheSecondGroup",
+         [](TQuorv04_Project& p) {
+             p.Lines[1].Parcels[1].Users[1] = {347, 3, true, 0, false, 20, 100, 0, 0, 0};
+         },
+         "Линия 2, участок 6-7: двигатель задан во второй группе потребителей; двигатель может быть только в первой "
+         "группе узла."},
+        {"StartingCurrentNotAboveRunning", [](TQuorv04_Project& p) { p.Lines[1].Parcels[1].Users[0].InitCurrent = 28; },
+         "Линия 2, участок 6-7: пусковой ток двигателя должен быть больше рабочего"},
+        {"NumberWithoutConsumer", [](TQuorv04_Project& p) { p.Lines[0].Parcels[0].Users[0] = {0, 4}; },
+         "Линия 1, участок 1-2: не задан код потребителя"},
+        {"ConsumerCodeOutside", [](TQuorv04_Project& p) { p.Lines[0].Parcels[0].Users[0].code = 385; },
+         "Линия 1, участок 1-2: код потребителя должен быть от 0 до 384."},
+        {"LongSection", [](TQuorv04_Project& p) { p.Lines[0].Parcels[2].Length = 40000; },
+         "Линия 1, участок 3-4: длина участка"},
+        {"SectionToItself", [](TQuorv04_Project& p) { p.Lines[0].Parcels[2].End = 3; },
+         "Линия 1, участок 3-3: начало и конец участка совпадают."},
+        {"CableMarkForCostChoice", [](TQuorv04_Project& p) { p.WMark[0].MarkCode = 9; },
+         "Сечение 16 мм2: марка 9 не выбирается"},
+        {"WireNotMade", [](TQuorv04_Project& p) { p.WMark[8].MarkCode = 3; },
+         "Сечение 185 мм2: провод марки 3 такого сечения не выпускается."},
+        {"ExistingWireUnknown",
+         [](TQuorv04_Project& p) {
+             p.Lines[0].Parcels[0].PhaseNumb = 3;
+             p.Lines[0].Parcels[0].Wires[PhaseWire] = {"", 240, 3};
+         },
+         "Линия 1, участок 1-2: существующий фазный провод марки 3 сечением 240 мм2"},
+        {"LossAboveDirectory", [](TQuorv04_Project& p) { p.NegProfitF = 16.0f; }, "не больше 15 %"},
+        {"LossRoundedToZero", [](TQuorv04_Project& p) { p.NegProfitF = 0.04f; }, "должны быть больше 0"},
+        {"LoadKindMissing", [](TQuorv04_Project& p) { p.TypeLoading = 0; }, "Тип нагрузки должен быть от 1 до 28."},
+        {"ExistingSubstationWithoutPower", [](TQuorv04_Project& p) { p.bNewBuild = false; }, "мощность трансформатора"},
+    };
+    for (const Case& c : cases) {
+        TQuorv04_Project p = village();
+        c.change(p);
+        const std::optional<std::string> message = CheckProject(p);
+        ASSERT_TRUE(message) << c.name;
+        EXPECT_NE(utf8(*message).find(c.fragment), std::string::npos) << c.name << ": " << utf8(*message);
+    }
+    // The directory the check reads is the one the engine reads.
+    const TJobDirectory& dir = JobDirectory();
+    ASSERT_TRUE(dir.Valid);
+    EXPECT_EQ(dir.Marks, 11);
+    EXPECT_TRUE(dir.Selectable[7]);
+    EXPECT_FALSE(dir.Selectable[8]);
+    EXPECT_TRUE(dir.WireMade[10][7]);
+    EXPECT_FALSE(dir.WireMade[8][3]);
+}
 
 // ---- the job file -------------------------------------------------------------------------------
 
@@ -230,7 +309,8 @@ TEST(CalcJob, NodesSharedByTwoLinesAreRenumberedAndMappedBack) {
 
     // Unique numbers are written as entered.
     EXPECT_FALSE(NodeNumbering(village())->Renumbered);
-    // More nodes than the engine can number: refused before the engine runs.
+    // More nodes than the engine can number: refused before the engine runs (the sections the
+    // engine holds are fewer still).
     TQuorv04_Project big = village();
     for (int l = 0; l < 6; ++l) {
         TParcelList& line = big.AddLine();
@@ -240,7 +320,7 @@ TEST(CalcJob, NodesSharedByTwoLinesAreRenumberedAndMappedBack) {
     EXPECT_FALSE(NodeNumbering(big));
     const TCalcResult refused = RunCalculation(big, TCalcSetup{});
     EXPECT_EQ(refused.Outcome, TCalcOutcome::CheckFailed);
-    EXPECT_NE(utf8(refused.Message).find("не более 998"), std::string::npos);
+    EXPECT_NE(utf8(refused.Message).find("не более 159"), std::string::npos) << utf8(refused.Message);
 }
 
 // ---- running the engine -------------------------------------------------------------------------
@@ -290,16 +370,47 @@ TEST_F(CalcRun, TheEngineCalculatesTheVillage) {
     EXPECT_EQ(job.readAll().toStdString(), JobText(project));
 }
 
-TEST_F(CalcRun, ABrokenNetworkIsFoundInTheEnginesOutput) {
+// The records with which the engine refuses a value or drops the job are named, and only those
+// written after the echo of the name.
+TEST(CalcOutput, StopsOfTheEngineAreFoundAfterTheEcho) {
+    TCalcResult result;
+    result.NameLines = {cp1251("СНЯТО ПО ИЗБЫТКУ ДАННЫХ"), ""};
+    const std::string name = result.NameLines.first + std::string(78 - result.NameLines.first.size(), ' ');
+    const std::string blank(78, ' ');
+    result.Output = cp1251(" untitled1.txt\r\n") + name + "\r\n" + blank + "\r\n " + name + "\r\n " + blank +
+                    "\r\n\r\n" + cp1251(" ТАБЛИЦА 4\r\n ЗАДАНИЕ  1 СНЯТО ПО ИЗБЫТКУ ДАННЫХ\r\n");
+    FindDiagnostics(result);
+    ASSERT_EQ(result.EngineStops.size(), 1u);
+    EXPECT_EQ(utf8(result.EngineStops[0]), "ЗАДАНИЕ  1 СНЯТО ПО ИЗБЫТКУ ДАННЫХ");
+    EXPECT_FALSE(result.ReportWritten);
+    // Without the echo (the engine stopped before the job) only the engine's own records count.
+    result.Output = cp1251(" НЕТ ФАЙЛА SPRAV1.DAT\r\n");
+    FindDiagnostics(result);
+    ASSERT_EQ(result.EngineStops.size(), 1u);
+    EXPECT_FALSE(result.ReportWritten);
+}
+
+TEST_F(CalcRun, DiagnosticsAndReportAreFoundOnlyWhereTheEngineWritesThem) {
     QString error;
     ASSERT_TRUE(reg_.EngineFiles().ExtractAll(&error)) << error.toStdString();
-    TQuorv04_Project project = village();
-    project.Lines[1].Parcels[1].Beg = 8;  // 8 -> 7: node 8 is fed from nowhere
-    const TCalcResult result = RunCalculation(project, CalcSetupOf(reg_, /*engineFilesOnDisk=*/true));
+    // Object names that hold the report's header or a diagnostic text, on either name line, must
+    // not turn a closed network into a report nor a report into a diagnostic.
+    const std::string padding(78, '.');
+    for (const std::string& name : {std::string(), std::string("СЕЗОННЫЕ НАГРУЗКИ,КВА"),
+                                    padding + "СЕЗОННЫЕ НАГРУЗКИ,КВА СЕТЬ ЗАМКНУТА ЛИБО ИМЕЕТ РАЗРЫВ",
+                                    std::string("СЕТЬ ЗАМКНУТА ЛИБО ИМЕЕТ РАЗРЫВ ПО РАСЧЕТНОЙ НАГРУЗКЕ")}) {
+        TQuorv04_Project project = village();
+        if (!name.empty()) project.Name = cp1251(name);
+        const TCalcResult good = RunCalculation(project, CalcSetupOf(reg_, /*engineFilesOnDisk=*/true));
+        EXPECT_TRUE(good.ReportWritten) << name;
+        EXPECT_FALSE(good.NetworkBroken) << name;
+        EXPECT_TRUE(good.EngineStops.empty()) << name;
 
-    EXPECT_TRUE(result.NetworkBroken) << utf8(result.Output);
-    EXPECT_FALSE(result.ReportWritten);  // a blocking diagnostic: no report
-    EXPECT_EQ(utf8(result.Output).find("СЕЗОННЫЕ НАГРУЗКИ,КВА"), std::string::npos) << "no report";
+        project.Lines[1].Parcels[1].Beg = 8;  // 8 -> 7: node 8 is fed from nowhere
+        const TCalcResult broken = RunCalculation(project, CalcSetupOf(reg_, /*engineFilesOnDisk=*/true));
+        EXPECT_TRUE(broken.NetworkBroken) << name << utf8(broken.Output);
+        EXPECT_FALSE(broken.ReportWritten) << name;  // a blocking diagnostic: no report
+    }
 }
 
 TEST_F(CalcRun, NothingIsWrittenOrStartedWhenTheProjectFailsOrTheEngineFilesAreMissing) {
@@ -367,6 +478,85 @@ TEST_F(CalcRun, AnEngineErrorKeepsItsOutputAndRunsInTheWorkDirectory) {
     EXPECT_EQ(result.Outcome, TCalcOutcome::EngineFailed);
     EXPECT_EQ(result.ExitCode, 3);
     EXPECT_EQ(result.Output, JobText(village()));
+}
+
+// A project that passes the checks is never refused by the engine's job reader: damaged
+// projects (values pushed past their ranges) either fail a check or reach a calculation.
+TEST_F(CalcRun, ProjectsThatPassTheChecksAreNeverRefusedByTheEngine) {
+    QString error;
+    ASSERT_TRUE(reg_.EngineFiles().ExtractAll(&error)) << error.toStdString();
+    std::uint32_t seed = 16;
+    auto random = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+    };
+    const int extremes[] = {-1, 0, 1, 2, 3, 99, 100, 101, 384, 385, 999, 1000, 32767, 32768, 123456789};
+    int calculated = 0;
+    for (int run = 0; run < 40; ++run) {
+        TQuorv04_Project p = village();
+        for (int change = 0; change < 2; ++change) {
+            TParcel& s = p.Lines[static_cast<size_t>(random(2))].Parcels[1];
+            TUserKnot& u = s.Users[static_cast<size_t>(random(2))];
+            const int v = extremes[random(std::size(extremes))];
+            switch (random(12)) {
+                case 0: u.code = v; break;
+                case 1: u.numb = v; break;
+                case 2: u.FixPower = static_cast<float>(v) / (random(2) ? 1.0f : 100.0f); break;
+                case 3: u.bED = true; u.WorkCurrent = v; break;
+                case 4: u.bED = true; u.InitCurrent = v; break;
+                case 5: u.bED = true; u.PowerFactor = v; break;
+                case 6: s.Length = v; break;
+                case 7: s.LighDemand = v; break;
+                case 8: s.Ucount = 2; break;
+                case 9: s.PhaseNumb = random(4); s.Wires[random(3)] = {"", refdata::SectionOf(random(11)), random(12)}; break;
+                case 10: p.WMark[static_cast<size_t>(random(10))].MarkCode = random(12); break;
+                case 11: p.Span = v; break;
+            }
+        }
+        if (CheckProject(p)) continue;
+        const TCalcResult result = RunCalculation(p, CalcSetupOf(reg_, /*engineFilesOnDisk=*/true));
+        ASSERT_EQ(result.Outcome, TCalcOutcome::Finished) << run << ": " << utf8(result.Message);
+        EXPECT_TRUE(result.EngineStops.empty()) << run << ": " << utf8(result.EngineStops.front());
+        ++calculated;
+    }
+    EXPECT_GT(calculated, 5);
+}
+
+// Asked to end (a termination signal), the command ends the engine at once.
+TEST_F(CalcRun, AnInterruptedRunEndsTheEngine) {
+    TCalcSetup setup = fakeEngine("echo $$ > engine.pid; exec sleep 30");
+    int asked = 0;
+    setup.Cancelled = [&asked] { return ++asked > 3; };
+    QElapsedTimer clock;
+    clock.start();
+    const TCalcResult result = RunCalculation(village(), setup);
+    EXPECT_EQ(result.Outcome, TCalcOutcome::Interrupted);
+    EXPECT_LT(clock.elapsed(), 5000);
+    QFile pidFile(QFile::decodeName(workFile("engine.pid").c_str()));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const int pid = pidFile.readAll().trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(::kill(pid, 0), 0) << "the engine still runs";
+}
+
+// What the engine says on its console, and why a file could not be written, reach the message.
+TEST_F(CalcRun, FailuresShowTheEnginesConsoleAndTheReason) {
+    const TCalcResult failed =
+        RunCalculation(village(), fakeEngine("echo 'netcalc04: cannot write /x/outputg.DAT' >&2; exit 9"));
+    EXPECT_EQ(failed.Outcome, TCalcOutcome::EngineFailed);
+    EXPECT_NE(failed.Message.find("netcalc04: cannot write /x/outputg.DAT"), std::string::npos) << failed.Message;
+
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 100;  // the job is longer: its writing fails part-way, as on a full disk
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const TCalcResult unwritten = RunCalculation(village(), fakeEngine("touch started"));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(unwritten.Outcome, TCalcOutcome::JobNotWritten);
+    EXPECT_EQ(utf8(unwritten.Message), "Не записывается файл " + reg_.JobPath() + ": " + std::strerror(EFBIG));
 }
 
 TEST_F(CalcRun, AJobFileThatCannotBeCreatedStopsTheCommand) {

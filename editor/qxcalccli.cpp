@@ -10,6 +10,7 @@
 #include "editor/qxcalc.h"
 #include "editor/qxdata.h"
 #include "editor/qxexport.h"
+#include "editor/qxoutput.h"
 #include "refdata/qxreg.h"
 
 namespace q04::editor {
@@ -60,9 +61,10 @@ bool writeBytes(const QByteArray& bytes, const QString& path, const QString& pro
         std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), stdout);
         return std::fflush(stdout) == 0;
     }
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
-    printError(project, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    // Never over the project; a device or FIFO is written in place, a regular file atomically.
+    QString error;
+    if (WriteOutputFile(bytes.toStdString(), path, project, &error)) return true;
+    printError(project, error);
     return false;
 }
 
@@ -81,6 +83,7 @@ std::string summaryOf(const TCalcResult& result) {
     if (result.NetworkBroken) found.push_back(utf8(refdata::NetworkBrokenKey()));
     for (const int key : result.Diagnostics)
         found.push_back(utf8(refdata::EngineDiagnosticKeys()[static_cast<std::size_t>(key)]));
+    for (const std::string& stop : result.EngineStops) found.push_back(utf8(stop));
     text += result.ReportWritten ? "Итог: отчёт получен; диагностика: " : "Итог: отчёт не получен; диагностика: ";
     if (found.empty()) text += "нет";
     for (std::size_t i = 0; i < found.size(); ++i) text += (i ? "; " : "") + found[i];
@@ -97,7 +100,8 @@ int statusOf(const TCalcResult& result) {
         case TCalcOutcome::EngineTimedOut:
         case TCalcOutcome::EngineCrashed:
         case TCalcOutcome::EngineFailed:
-        case TCalcOutcome::OutputUnreadable: return kEngineFailed;
+        case TCalcOutcome::OutputUnreadable:
+        case TCalcOutcome::Interrupted: return kEngineFailed;
     }
     return kEngineFailed;
 }
@@ -116,7 +120,11 @@ int calculate(const TCliProject& args, const refdata::TMainReg& reg, bool extrac
     if (!result.Output.empty()) {
         std::string text = decode(result.Output, CodePage::Cp1251);
         text += summaryOf(result);
-        if (!writeBytes(QByteArray::fromStdString(text), args.Out, name)) status = CliWorst(status, kEngineFailed);
+        if (!writeBytes(QByteArray::fromStdString(text), args.Out, name)) {
+            // The report is not lost: it goes to standard output, the error to standard error.
+            if (!args.Out.isEmpty()) writeBytes(QByteArray::fromStdString(text), QString(), name);
+            status = CliWorst(status, kEngineFailed);
+        }
     }
     const bool exports = !args.Xlsx.isEmpty() || !args.Pdf.isEmpty() || !args.Json.isEmpty();
     if (!exports || result.Outcome != TCalcOutcome::Finished) {

@@ -55,6 +55,14 @@ std::string lineSection(int i) { return "PL_" + std::to_string(i); }
 std::string parcelSection(int i, int j) { return "Par_" + std::to_string(i) + "_" + std::to_string(j); }
 std::string userSection(const std::string& parcel, int k) { return parcel + "_uk" + std::to_string(k); }
 
+// A wire text; an empty mark keeps its single trailing blank unquoted, as the format has it.
+void writeWire(IniFile& ini, std::string_view section, const std::string& key, const TProfileWires& wire) {
+    if (wire.MarkName.empty())
+        ini.writeString(section, key, wire.ToText());
+    else
+        ini.writeText(section, key, wire.ToText());
+}
+
 void writeUser(IniFile& ini, const std::string& s, const TUserKnot& u) {
     ini.writeInteger(s, "code", u.code);
     ini.writeInteger(s, "numb", u.numb);
@@ -96,7 +104,7 @@ void writeParcel(IniFile& ini, const std::string& s, const TParcel& p) {
     ini.writeInteger(s, "PhaseNumb", p.PhaseNumb);
     ini.writeInteger(s, "Ucount", p.Ucount);
     ini.writeInteger(s, "LighDemand", p.LighDemand);
-    for (int w = 0; w < kSectionWires; ++w) ini.writeString(s, wireKey(w), p.Wires[w].ToText());
+    for (int w = 0; w < kSectionWires; ++w) writeWire(ini, s, wireKey(w), p.Wires[w]);
     for (int k = 0; k < kUserGroups; ++k) writeUser(ini, userSection(s, k), p.Users[k]);
 }
 
@@ -254,9 +262,9 @@ bool TQuorv04_Project::Equals(const TQuorv04_Project& other) const {
 
 std::string TQuorv04_Project::ToIniText() const {
     IniFile ini;
-    ini.writeString(kProject, "Name", Name);
+    ini.writeText(kProject, "Name", Name);
     ini.writeInteger(kProject, "Zone", Zone);
-    for (int i = 0; i < kWireMarkRecords; ++i) ini.writeString(kProject, wireKey(i), WMark[i].ToText());
+    for (int i = 0; i < kWireMarkRecords; ++i) writeWire(ini, kProject, wireKey(i), WMark[i]);
     ini.writeInteger(kProject, "FixPower", FixPower);
     ini.writeReal(kProject, "NegProfitF", NegProfitF);
     ini.writeReal(kProject, "NegProfitL", NegProfitL);
@@ -287,7 +295,7 @@ std::string TQuorv04_Project::ToIniText() const {
 }
 
 void TQuorv04_Project::FromIniText(std::string_view text) {
-    const IniFile ini = IniFile::fromText(text);
+    const IniFile ini = IniFile::fromText(text, kMaxProjectFileSections, kMaxProjectFileKeys);
     Name = ini.readString(kProject, "Name", "");
     Zone = ini.readInteger(kProject, "Zone", 0);
     for (int i = 0; i < kWireMarkRecords; ++i) WMark[i].FromText(ini.readString(kProject, wireKey(i), ""));
@@ -311,15 +319,19 @@ void TQuorv04_Project::FromIniText(std::string_view text) {
     MinZone = ini.readInteger(kProject, "MinZone", 0);
 
     // A damaged count must not make a huge document: every line and section the writer stores
-    // has its own file section, so together they never outnumber the file's sections.
+    // has its own file section, so together they never outnumber the file's sections, nor what
+    // one project can hold.
     int budget = ini.sectionCount();
+    int sectionsLeft = kMaxProjectSections;
     ClearLines();
-    const int lineCount = ini.readInteger(kProject, "LineCount", 0);
+    const int lineCount = std::min(ini.readInteger(kProject, "LineCount", 0), kMaxProjectLines);
     for (int i = 0; i < lineCount && budget > 0; ++i, --budget) {
         TParcelList& line = AddLine();
         line.Numb = ini.readInteger(lineSection(i), "Numb", 0);
-        const int parcelCount = std::min(ini.readInteger(lineSection(i), "PL_Count", 0), budget - 1);
-        for (int j = 0; j < parcelCount; ++j, --budget) readParcel(ini, parcelSection(i, j), line.AddParcel());
+        const int parcelCount =
+            std::min({ini.readInteger(lineSection(i), "PL_Count", 0), budget - 1, sectionsLeft});
+        for (int j = 0; j < parcelCount; ++j, --budget, --sectionsLeft)
+            readParcel(ini, parcelSection(i, j), line.AddParcel());
     }
 }
 
@@ -342,8 +354,22 @@ bool TQuorv04_Project::LoadFromFile(const QString& path, std::string* error) {
     };
     if (!QFileInfo(path).isFile()) return fail(QStringLiteral("no such file"));
     if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
-    const QByteArray bytes = file.readAll();
+    const QString tooLarge = QStringLiteral("the file holds more than a project can (at most %1 lines, %2 sections, %3 bytes)")
+                                 .arg(kMaxProjectLines)
+                                 .arg(kMaxProjectSections)
+                                 .arg(kMaxProjectFileBytes);
+    if (file.size() > kMaxProjectFileBytes) return fail(tooLarge);
+    const QByteArray bytes = file.read(kMaxProjectFileBytes + 1);
     if (file.error() != QFileDevice::NoError) return fail(file.errorString());
+    if (bytes.size() > kMaxProjectFileBytes) return fail(tooLarge);
+    const IniFile ini = IniFile::fromText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                          kMaxProjectFileSections, kMaxProjectFileKeys);
+    if (ini.overLimit()) return fail(tooLarge);
+    const int lineCount = ini.readInteger(kProject, "LineCount", 0);
+    long long sections = 0;
+    for (int i = 0; i < std::min(lineCount, kMaxProjectLines); ++i)
+        sections += std::max(0, ini.readInteger(lineSection(i), "PL_Count", 0));
+    if (lineCount > kMaxProjectLines || sections > kMaxProjectSections) return fail(tooLarge);
     FromIniText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     return true;
 }

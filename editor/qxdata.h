@@ -101,6 +101,15 @@ struct TParcelList {
 };
 
 constexpr int kWireMarkRecords = 10;  // one per nominal cross-section
+
+// What one project can hold: a network has at most 999 nodes, so at most 998 sections (each
+// ends at a node of its own) and 999 lines; its file is far below 2 MB. A file beyond these is
+// damaged and is refused before it is read.
+constexpr int kMaxProjectLines = 999;
+constexpr int kMaxProjectSections = 998;
+constexpr qint64 kMaxProjectFileBytes = 2 * 1024 * 1024;
+constexpr std::size_t kMaxProjectFileSections = 1 + kMaxProjectLines + 3 * kMaxProjectSections;
+constexpr std::size_t kMaxProjectFileKeys = 64;  // keys in one file section (the longest has 31)
 constexpr int kMaskBytes = 16;
 constexpr int kMaskLines = 16;          // lines 1..16 own bits in bytes 8 and 9 of ZachMask
 constexpr int kFirstLineMaskByte = 8;
@@ -165,8 +174,8 @@ public:
     // Writes the project file anew, atomically: on failure the previous file is left as it was,
     // the result is false and *error (when given) reads "Unable to write to <path>: <reason>".
     bool SaveToFile(const QString& path, std::string* error = nullptr) const;
-    // Reads a project file. False, with the document unchanged, when the file does not exist or
-    // cannot be read. Otherwise every value that is missing or does not parse takes its read
+    // Reads a project file. False, with the document unchanged, when the file does not exist,
+    // cannot be read, or holds more than a project can (kMaxProject...). Otherwise every value that is missing or does not parse takes its read
     // default (these differ from the new-document values); the numbers of WMark and the bytes
     // of ZachMask keep their previous values where the file gives none.
     bool LoadFromFile(const QString& path, std::string* error = nullptr);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -273,6 +275,58 @@ TEST(ProjectFile, WrittenText) {
         for (int i = 0; i < 10; ++i) expected += std::string(userKeys[i]) + "=" + std::to_string(values[i]) + "\r\n";
     }
     EXPECT_EQ(p.ToIniText(), expected);
+}
+
+TEST(ProjectFile, ExtremeRealsAndBlanksAtTheEdgesRoundTrip) {
+    TQuorv04_Project p = sampleProject();
+    p.Name = "  " + cp1251("Село") + "  ";
+    p.NegProfitF = std::numeric_limits<float>::max();
+    p.NegProfitL = -std::numeric_limits<float>::max();
+    p.WMark[0].MarkName = cp1251(" АС ");
+    p.WMark[1].MarkName = "";
+    p.Lines[0].Parcels[0].Wires[PhaseWire].MarkName = cp1251("ААБл 4х70  ");
+    p.Lines[0].Parcels[0].Users[0].FixPower = std::numeric_limits<float>::denorm_min();
+    TQuorv04_Project back;
+    back.FromIniText(p.ToIniText());
+    EXPECT_TRUE(back.Equals(p)) << p.ToIniText();
+    EXPECT_EQ(back.Name, p.Name);
+    EXPECT_EQ(back.NegProfitF, p.NegProfitF);
+    EXPECT_EQ(back.WMark[0].MarkName, p.WMark[0].MarkName);
+    EXPECT_NE(p.ToIniText().find("WMark_1=25 "), std::string::npos);  // an empty mark keeps its format
+}
+
+TEST(ProjectFile, FilesBeyondWhatAProjectHoldsAreRefused) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string head = "[Project]\r\nName=x\r\nLineCount=1\r\n[PL_0]\r\nNumb=1\r\nPL_Count=";
+    const std::string cases[] = {
+        head + "2000000000\r\n" + std::string(20 * 1024 * 1024, ' '),  // 20 MB
+        "[Project]\r\nLineCount=2000000000\r\n",
+        head + "999\r\n",                                           // more sections than nodes
+        [] { std::string many; for (int i = 0; i < 5000; ++i) many += "[S" + std::to_string(i) + "]\r\n"; return many; }(),
+        "[Project]\r\n" + [] { std::string keys; for (int i = 0; i < 100; ++i) keys += "K" + std::to_string(i) + "=1\r\n"; return keys; }(),
+    };
+    for (const std::string& text : cases) {
+        const QString path = dir.filePath("damaged.q04");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.data(), static_cast<qint64>(text.size()));
+        file.close();
+        TQuorv04_Project p = sampleProject();
+        std::string error;
+        EXPECT_FALSE(p.LoadFromFile(path, &error)) << text.substr(0, 60);
+        EXPECT_NE(error.find("more than a project can"), std::string::npos) << error;
+        EXPECT_TRUE(p.Equals(sampleProject()));  // unchanged
+    }
+    // Read from text, the counts stay within a project's bounds whatever the file says.
+    TQuorv04_Project p;
+    std::string text = "[Project]\r\nLineCount=2000000000\r\n";
+    for (int i = 0; i < 1200; ++i) text += "[PL_" + std::to_string(i) + "]\r\nPL_Count=2000000000\r\n";
+    p.FromIniText(text);
+    EXPECT_LE(p.LineCount(), kMaxProjectLines);
+    int sections = 0;
+    for (const auto& line : p.Lines) sections += line.ParcelCount();
+    EXPECT_LE(sections, kMaxProjectSections);
 }
 
 TEST(ProjectFile, RoundTripThroughTheFile) {

@@ -52,10 +52,11 @@ void writeSectionDefects(EngineState& s, int bit, bool heads, std::string_view b
 }
 
 void writeNoTransformer(EngineState& s) {
-    // Rounded to the nearest integer, halves up.
-    const auto load = static_cast<std::int64_t>(std::floor(static_cast<double>(s.net.sectionMaxLoad(1)) + 0.5));
-    s.out.write(
-        Record().text(cp1251(lead(text::kNoTransformer))).i(load, 5).text(cp1251(" КВА НЕ М/Б ВЫБРАН НИ ОДИН ТР-Р")));
+    // Rounded to the nearest integer, halves up. A load beyond any transformer is shown as the
+    // field's overflow (stars), never converted out of range.
+    const double kva = std::floor(static_cast<double>(s.net.sectionMaxLoad(1)) + 0.5);
+    const auto load = std::fabs(kva) < 1e15 ? static_cast<std::int64_t>(kva) : std::int64_t{1} << 60;
+    s.out.write(Record().text(cp1251(lead(text::kNoTransformer))).i(load, 5).text(cp1251(" КВА НЕ М/Б ВЫБРАН НИ ОДИН ТР-Р")));
 }
 
 void writeNoSchemeForPower(EngineState& s) {

@@ -24,6 +24,9 @@ constexpr int kIntWidth = 10;   // an integer value is read from at most 10 char
 constexpr int kRealWidth = 10;  // so is a real
 constexpr size_t kLineUsed = 80;
 constexpr size_t kNameWidth = 78;
+constexpr size_t kEchoRecordLength = 132;  // the longest record of the table-2 echo
+// Table 4 value 6: no consumer of a 0.38 kV network takes more than this, kW (given or specific).
+constexpr Real kMaxConsumerLoad = 10000.0f;
 
 // Why a table line was rejected.
 struct LineError {
@@ -333,7 +336,7 @@ void JobReader::echoTable2() {
     values.push_back(j.allowedLossPhase);
     values.push_back(j.allowedLossLighting);
     std::optional<std::string> record;
-    if (layout) record = layout->apply(values);
+    if (layout) record = layout->apply(values, nullptr, kEchoRecordLength);
     if (!record) {
         s_.sayList("НЕДИАГНОСТИРУЕМАЯ ОШИБКА ПРИ ОБРАЩЕНИИ К FORMAT.DAT");
         s_.stop(ExitCode::Template);
@@ -445,7 +448,7 @@ std::optional<LineError> JobReader::checkTable4(std::string_view line, bool& isS
         if (v(4) < 1 || v(4) > kMaxConsumerCodes) return bad(4);
         if (v(5) < 0) return bad(5);
         if (v(5) == 0) v(5) = 1;
-        if (load_ < 0) return bad(6);
+        if (!(load_ >= 0) || load_ > kMaxConsumerLoad) return bad(6);
         for (int i = 7; i <= 21; ++i)
             if (v(i) != 0) return bad(i);
         light_ = 0;
@@ -457,7 +460,7 @@ std::optional<LineError> JobReader::checkTable4(std::string_view line, bool& isS
         const bool noConsumer = v(4) == 0;
         if (v(5) < 0 || (noConsumer && v(5) != 0)) return bad(5);
         if (!noConsumer && v(5) == 0) v(5) = 1;
-        if (load_ < 0 || (noConsumer && load_ != 0)) return bad(6);
+        if (!(load_ >= 0) || load_ > kMaxConsumerLoad || (noConsumer && load_ != 0)) return bad(6);
         if (v(7) < 0 || v(7) > 3) return bad(7);
         if (v(8) < 0 || v(8) > 1) return bad(8);
         if (v(9) < 0) return bad(9);

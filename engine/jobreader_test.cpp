@@ -26,9 +26,12 @@ struct ReadResult {
     std::unique_ptr<EngineState> state;
 };
 
-ReadResult readJob(const std::string& jobText, const std::string& console = "") {
+// `files`: shipped files replaced for this job (name, bytes).
+ReadResult readJob(const std::string& jobText, const std::string& console = "",
+                   const std::vector<std::pair<std::string, std::string>>& files = {}) {
     WorkDir dir;
     dir.writeText("untitled1.txt", jobText);
+    for (const auto& [name, bytes] : files) dir.writeBytes(name, bytes);
     ReadResult r;
     r.state = testing::makeState(dir, console);
     EngineState& s = *r.state;
@@ -181,6 +184,11 @@ TEST(JobReader, EachBadValueIsReportedWithItsNumber) {
          " ОШИБКА В ГРАФЕ 13 СТРОКИ   1 ТАБЛИЦЫ 4"},
         {"t4 existing wire without size", kT1, kT2, kT3, "1,2,50,0,0,0.0,0,0,0,0,0,0,0,0,3,1,0,0,0,0,0,",
          " ОШИБКА В ГРАФЕ 16 СТРОКИ   1 ТАБЛИЦЫ 4"},
+        // No consumer takes 10 MW or more: 1e30 kW is an error of the value, not a calculation.
+        {"t4 load beyond any consumer", kT1, kT2, kT3, "1,2,50,347,1,1e30,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,",
+         " ОШИБКА В ГРАФЕ  6 СТРОКИ   1 ТАБЛИЦЫ 4"},
+        {"t4 specific load beyond any consumer", kT1, kT2, kT3, kT4a + "\n0,0,0,347,1,+10000.1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,",
+         " ОШИБКА В ГРАФЕ  6 СТРОКИ   2 ТАБЛИЦЫ 4"},
         {"t4 phase count without wire", kT1, kT2, kT3, "1,2,50,0,0,0.0,0,0,0,0,0,0,0,0,3,0,0,0,0,0,0,",
          " ОШИБКА В ГРАФЕ 15 СТРОКИ   1 ТАБЛИЦЫ 4"},
     };
@@ -242,6 +250,20 @@ TEST(JobReader, SectionLimitsAndIncompleteJobs) {
 }
 
 // Load components, checked against hand calculation.
+TEST(JobReader, LayoutFileThatExpandsWithoutEndIsMalformed) {
+    // A nested repeat of a text, a group nested 60000 deep, a record far longer than an echo line:
+    // each ends the run with the layout file's message instead of growing or overflowing the stack.
+    for (const std::string& layout :
+         {std::string("(' :',  (I3,' :'),  (I2,' :'),9(9(9(9(9(9('x')))))))"),
+          std::string(60000, '(') + std::string(60000, ')'),
+          std::string("(' :',  (I3,' :'),  (I2,' :'),200('x'))")}) {
+        const auto r = readJob(job(kT1, kT2, kT3, kT4a), "", {{"FORMAT.DAT", layout + "\r\n"}});
+        ASSERT_TRUE(r.stop);
+        EXPECT_EQ(*r.stop, ExitCode::Template);
+        EXPECT_EQ(r.out.back(), " НЕДИАГНОСТИРУЕМАЯ ОШИБКА ПРИ ОБРАЩЕНИИ К FORMAT.DAT");
+    }
+}
+
 TEST(ConsumerLoads, OrdinaryRecordGrowsWithRootOfCount) {
     // day P a=1 b=2, day Q a=0.5 b=1, evening P a=2 b=4, evening Q a=1 b=2; seasons 1, .8, .6, .9
     const ConsumerRecord rec = {1, 2, 0.5f, 1, 2, 4, 1, 2, 1, 0.8f, 0.6f, 0.9f};

@@ -21,8 +21,15 @@ namespace q04::engine {
 // established hand and table calculations digit for digit.
 using Real = float;
 
-// Truncation toward zero to an integer, wherever a rule says "truncated".
-inline std::int32_t truncToInt(Real v) { return static_cast<std::int32_t>(v); }
+// Truncation toward zero to an integer, wherever a rule says "truncated". A value beyond the
+// 32-bit range (no valid job comes near it) saturates, and NaN gives 0, instead of the
+// undefined conversion.
+inline std::int32_t truncToInt(Real v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483648.0f) return INT32_MAX;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    return static_cast<std::int32_t>(v);
+}
 
 // Array bounds of the engine's data model.
 constexpr int kMaxSections = 160;      // section 1 is the substation busbar

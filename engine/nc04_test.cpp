@@ -57,6 +57,21 @@ TEST(JobLoop, EveryJobOfTheFileIsReadAndEnded) {
     EXPECT_EQ(count(r.out, std::string(" ТРЕТЬЕ") + std::string(72, ' ')), 1);
 }
 
+// The largest loads a job may give (10000 kW for each of 32767 consumers) run through every
+// step: each conversion to an integer stays defined (the sanitizer build checks it) and the
+// job ends with its diagnostics.
+TEST(JobLoop, TheLargestLoadsRunThroughEveryStep) {
+    std::string table4;
+    for (int k = 2; k <= 6; ++k)
+        table4 += std::to_string(k - 1) + "," + std::to_string(k) + ",500,347,32767,10000,0,0,32767,0,0,0,0,0,0,0,0,0,0,0,0,\n";
+    const auto r = runEngine(jobText("ГРУЗ", table4 + "0,0,0,347,32767,+10000,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"));
+    EXPECT_EQ(r.status, 0) << testing::join(r.out);
+    EXPECT_EQ(count(r.out, " КОНЕЦ ЗАДАНИЯ"), 1);
+    EXPECT_EQ(truncToInt(1e30f), INT32_MAX);
+    EXPECT_EQ(truncToInt(-1e30f), INT32_MIN);
+    EXPECT_EQ(truncToInt(-2.9f), -2);
+}
+
 TEST(JobLoop, TrailingStarStartsAnIncompleteJob) {
     const auto r = runEngine(jobText("ПЕРВОЕ", kLine) + "\n*\n");
     EXPECT_EQ(r.status, static_cast<int>(ExitCode::JobFile));

@@ -25,8 +25,14 @@ constexpr Real kKiloamperePerAmpere = 0.001f;  // short-circuit currents are pri
 
 std::string trimmed(const Record& r) { return std::string(trimRight(r.str())); }
 
-// Rounded to the nearest integer, halves up.
-std::int64_t roundHalfUp(Real v) { return static_cast<std::int64_t>(std::floor(static_cast<double>(v) + 0.5)); }
+// Rounded to the nearest integer, halves up. A value no field can show (from damaged consumer
+// records) becomes one too wide for every field, so it prints as the field's overflow.
+std::int64_t roundHalfUp(Real v) {
+    const double rounded = std::floor(static_cast<double>(v) + 0.5);
+    constexpr std::int64_t kTooWide = std::int64_t{1} << 60;
+    if (!(std::fabs(rounded) < 1e18)) return rounded < 0 ? -kTooWide : kTooWide;
+    return static_cast<std::int64_t>(rounded);
+}
 
 Real maxOf(const WorkRecord& r, std::initializer_list<int> words) {
     Real m = r.real(*words.begin());
@@ -92,7 +98,7 @@ void Report::block2() {
             const int code = s_.prot.protRow(dev.row, 1);
             r.blanks(1).padded(code >= 1 && code <= kMaxDevices ? s_.dir1.deviceName(code) : "", 16);
             const Real inom = s_.dir1.releaseInom(dev.release);
-            if (inom == std::trunc(inom)) r.i(static_cast<std::int64_t>(inom), 4).blanks(2);
+            if (inom == std::trunc(inom) && std::fabs(inom) < 1e9f) r.i(static_cast<std::int64_t>(inom), 4).blanks(2);
             else r.f(inom, 6, 1);
             r.blanks(1);
         } else {

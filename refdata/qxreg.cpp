@@ -59,9 +59,16 @@ std::string programDir() {
     return withSeparator(fromQt(QDir::currentPath()));
 }
 
+// The temporary directory: the one the environment names (TMPDIR) when it is a writable
+// directory, otherwise the system's own; never the current directory.
 std::string tempDir() {
+    const auto usable = [](const QString& dir) {
+        const QFileInfo info(dir);
+        return !dir.isEmpty() && QDir::isAbsolutePath(dir) && info.isDir() && info.isWritable();
+    };
     QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    if (dir.isEmpty()) dir = QDir::currentPath();
+    if (!usable(dir)) dir = QStringLiteral("/tmp");
+    if (!usable(dir)) return std::string();
     return withSeparator(fromQt(QDir::fromNativeSeparators(dir)));
 }
 
@@ -173,8 +180,11 @@ void TFileResList::RemoveAll() const {
 }
 
 TMainReg::TMainReg() : exeDir_(programDir()), formsDir_(exeDir_ + "Forms/") {
-    ownWorkDir_ = std::make_unique<QTemporaryDir>(QString::fromStdString(tempDir()) + QStringLiteral("Quorvex04-XXXXXX"));
-    SetWorkDir(ownWorkDir_->isValid() ? fromQt(ownWorkDir_->path()) : std::string());
+    const std::string temp = tempDir();
+    if (!temp.empty())
+        ownWorkDir_ = std::make_unique<QTemporaryDir>(QFile::decodeName(QByteArray::fromStdString(temp)) +
+                                                      QStringLiteral("Quorvex04-XXXXXX"));
+    SetWorkDir(ownWorkDir_ && ownWorkDir_->isValid() ? fromQt(ownWorkDir_->path()) : std::string());
 }
 
 TMainReg::~TMainReg() = default;

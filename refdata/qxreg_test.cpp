@@ -91,6 +91,18 @@ TEST_P(MainRegPaths, EveryPathIsItsDirectoryFollowedByTheName) {
 INSTANTIATE_TEST_SUITE_P(TempDirForms, MainRegPaths, ::testing::Values("", "/"),
                          [](const auto& info) { return info.param[0] ? "TrailingSeparator" : "Bare"; });
 
+// A temporary directory that does not exist (or is no directory): the system's own is used,
+// never the current directory.
+TEST(MainRegWorkDir, MissingTemporaryDirectoryFallsBackToTheSystemOne) {
+    for (const char* suffix : {"/no-such-dir", "/no-such-dir/deeper/"}) {
+        ScratchTempDir tmp(suffix);
+        const TMainReg reg;
+        EXPECT_TRUE(reg.WorkDir().starts_with("/tmp/Quorvex04-")) << reg.WorkDir();
+        EXPECT_TRUE(QFileInfo(QString::fromStdString(reg.WorkDir())).isDir());
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(tmp.path()) + "no-such-dir"));
+    }
+}
+
 TEST(NameLists, IndexOfNumberGivesCountWhenAbsent) {
     const TMainReg reg;
     struct Case {

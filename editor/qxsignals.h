@@ -1,0 +1,27 @@
+// Ending on SIGTERM, SIGINT and SIGHUP like a well-behaved program: the signal is only noted;
+// the running calculation ends its engine, the work directory is removed as the objects go
+// out of scope, and the program then ends with the signal it received.
+#pragma once
+
+#include <functional>
+
+class QObject;
+
+namespace q04::editor {
+
+// Installs the handlers (once; later calls do nothing).
+void InstallTerminationHandlers();
+
+// The signal received since the handlers were installed, or 0.
+int TerminationRequested();
+
+// For a program with an event loop: calls `onSignal` from the loop when a signal arrives
+// (typically QCoreApplication::quit), through a notifier owned by `parent`.
+void WatchTermination(QObject* parent, std::function<void()> onSignal);
+
+// To be called last, after everything has been cleaned up: when a signal was received, ends
+// the process with that signal (default action), so the parent sees how it ended; otherwise
+// returns `status`.
+int FinishTermination(int status);
+
+}  // namespace q04::editor
