@@ -1,5 +1,6 @@
 #include "editor/qxjobcheck.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +17,8 @@ namespace q04::editor {
 namespace {
 
 constexpr int kDirectory1ResId = 2018;
+constexpr int kConsumerLoadsResId = 2017;  // SPR5.DAT
+constexpr int kConsumerRecordBytes = 224;
 constexpr int kInt16Max = 32767;
 constexpr int kSchemeCount = 11;  // protection directories Z01..Z11 carried with the engine
 
@@ -128,6 +131,8 @@ std::optional<std::string> Checker::group(const TUserKnot& u, bool first) {
     if (u.code < (first ? 0 : 1) || u.code > kJobMaxConsumerCode)
         return failAt(which + "код потребителя должен быть от " + (first ? "0" : "1") + " до " +
                       std::to_string(kJobMaxConsumerCode) + ".");
+    if (u.code != 0 && d_.CodesKnown && !d_.CodeHasLoads[u.code])
+        return failAt(which + "код потребителя " + std::to_string(u.code) + " не описан в справочнике нагрузок.");
     if (u.numb < 0 || u.numb > kInt16Max)
         return failAt(which + "число потребителей должно быть от 0 до " + std::to_string(kInt16Max) + ".");
     if (!(u.FixPower >= 0) || u.FixPower > kJobMaxConsumerLoad)
@@ -240,7 +245,18 @@ TJobDirectory ParseJobDirectory(const std::string& text) {
 const TJobDirectory& JobDirectory() {
     static const TJobDirectory directory = [] {
         const auto bytes = refdata::EmbeddedBytes(kDirectory1ResId);
-        return bytes ? ParseJobDirectory(bytes->toStdString()) : TJobDirectory{};
+        TJobDirectory d = bytes ? ParseJobDirectory(bytes->toStdString()) : TJobDirectory{};
+        // A code whose load record is all zero is one nobody uses; the engine refuses it. The
+        // twelve load words of a record follow its first two words.
+        if (const auto loads = refdata::EmbeddedBytes(kConsumerLoadsResId);
+            loads && loads->size() >= kJobMaxConsumerCode * kConsumerRecordBytes) {
+            for (int code = 1; code <= kJobMaxConsumerCode; ++code) {
+                const char* record = loads->constData() + (code - 1) * kConsumerRecordBytes;
+                d.CodeHasLoads[code] = std::any_of(record + 8, record + 8 + 12 * 4, [](char b) { return b != 0; });
+            }
+            d.CodesKnown = true;
+        }
+        return d;
     }();
     return directory;
 }

@@ -23,6 +23,8 @@ struct TJobDirectory {
     int Zones = 5, LoadKinds = 28, Marks = 11, Sections = 10, Regions = 42, MaxLossPct = 15;
     bool Selectable[17] = {};
     bool WireMade[11][17] = {};  // [cross-section 1..10][mark 1..16]: resistance and current given
+    bool CodeHasLoads[385] = {};  // [consumer code 1..384]: its load record is not empty
+    bool CodesKnown = false;      // CodeHasLoads was filled from the carried load records
     bool Valid = false;
 };
 // The carried directory 1; Valid is false when it could not be read (the engine will then say why).
