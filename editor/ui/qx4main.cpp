@@ -31,6 +31,7 @@
 
 #include "editor/qxcalc.h"
 #include "editor/qxguide.h"
+#include "editor/qxsignals.h"
 #include "editor/qximport.h"
 #include "editor/ui/cptext.h"
 #include "editor/ui/frproname.h"
@@ -111,10 +112,18 @@ int RunDesktop(int& argc, char** argv) {
     if (qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
-    TMainForm window;
-    window.show();
-    window.OpenFromCommandLine(QApplication::arguments());
-    return QApplication::exec();
+    // SIGTERM, SIGINT and SIGHUP end the event loop; the window then goes, ending a running
+    // engine and removing the work directory, and the program ends with the signal.
+    editor::InstallTerminationHandlers();
+    int status = 0;
+    {
+        TMainForm window;
+        editor::WatchTermination(&window, [] { QApplication::quit(); });
+        window.show();
+        window.OpenFromCommandLine(QApplication::arguments());
+        status = QApplication::exec();
+    }
+    return editor::FinishTermination(status);
 }
 
 // One undoable change of the working document: the document before and after it.
