@@ -431,32 +431,39 @@ void FindDiagnostics(TCalcResult& result) {
         if (seen[k]) result.Diagnostics.push_back(static_cast<int>(k));
 }
 
-TCalcResult RunCalculation(const TQuorv04_Project& project, const TCalcSetup& setup) {
-    TCalcResult result;
+bool PrepareCalculation(const TQuorv04_Project& project, const TCalcSetup& setup, TCalcResult& result) {
     if (auto failed = CheckProject(project)) {
         result.Outcome = TCalcOutcome::CheckFailed;
         result.Message = std::move(*failed);
-        return result;
+        return false;
     }
     const std::optional<TNodeMap> nodes = NodeNumbering(project);
     if (!nodes) {
         result.Outcome = TCalcOutcome::CheckFailed;
         result.Message = cp1251("В сети больше узлов, чем может пронумеровать расчётная программа (не более 998).");
-        return result;
+        return false;
     }
     result.Nodes = *nodes;
     if (!setup.EngineFilesOnDisk) {
         failWith(result, TCalcOutcome::EngineNotReady,
                  QString::fromUtf8("Файлы расчётной программы не записаны в каталог %1")
                      .arg(QDir::toNativeSeparators(fromPath(setup.WorkDir))));
-        return result;
+        return false;
     }
     if (!writeJob(JobText(project), setup.JobPath, &result.Message)) {
         result.Outcome = TCalcOutcome::JobNotWritten;
-        return result;
+        return false;
     }
     // An output left by an earlier run must never be taken for this run's.
     QFile::remove(fromPath(setup.OutputPath));
+    // The name lines the engine echoes: its diagnostics are looked for only after them.
+    result.NameLines = JobNameLines(project.Name);
+    return true;
+}
+
+TCalcResult RunCalculation(const TQuorv04_Project& project, const TCalcSetup& setup) {
+    TCalcResult result;
+    if (!PrepareCalculation(project, setup, result)) return result;
     if (!runEngine(setup, result)) {
         appendConsole(result);
         return result;

@@ -135,5 +135,8 @@ void FindDiagnostics(TCalcResult& result);
 // The command: check, write the job (QSaveFile), remove the old output, run the engine in
 // WorkDir without arguments and with standard input closed, wait for it, read the output.
 TCalcResult RunCalculation(const TQuorv04_Project& project, const TCalcSetup& setup);
+// The part of a calculation before the engine runs: the checks, the node numbering, the job
+// written and an old output removed. False, with Outcome and Message set, when it cannot go on.
+bool PrepareCalculation(const TQuorv04_Project& project, const TCalcSetup& setup, TCalcResult& result);
 
 }  // namespace q04::editor

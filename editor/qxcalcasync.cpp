@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 #include "common/codepage.h"
 
 namespace q04::editor {
@@ -43,38 +47,7 @@ std::optional<TCalcResult> TCalcJob::Start(const TQuorv04_Project& project, cons
         result.Message = cp1251("Расчёт уже выполняется");
         return result;
     }
-    if (auto failed = CheckProject(project)) {
-        result.Outcome = TCalcOutcome::CheckFailed;
-        result.Message = std::move(*failed);
-        return result;
-    }
-    const std::optional<TNodeMap> nodes = NodeNumbering(project);
-    if (!nodes) {
-        result.Outcome = TCalcOutcome::CheckFailed;
-        result.Message = cp1251("В сети больше узлов, чем может пронумеровать расчётная программа (не более 998).");
-        return result;
-    }
-    result.Nodes = *nodes;
-    if (!setup.EngineFilesOnDisk) {
-        result.Outcome = TCalcOutcome::EngineNotReady;
-        result.Message = toMessage(QStringLiteral("Файлы расчётной программы не записаны в каталог %1")
-                                       .arg(QDir::toNativeSeparators(fromPath(setup.WorkDir))));
-        return result;
-    }
-    // The job, written whole or not at all; a symbolic link at its place is replaced.
-    const QString jobPath = fromPath(setup.JobPath);
-    if (QFileInfo(jobPath).isSymLink()) QFile::remove(jobPath);
-    const std::string text = JobText(project);
-    QSaveFile job(jobPath);
-    if (!(job.open(QIODevice::WriteOnly) && job.write(text.data(), static_cast<qint64>(text.size())) ==
-                                                static_cast<qint64>(text.size()) &&
-          job.commit())) {
-        result.Outcome = TCalcOutcome::JobNotWritten;
-        result.Message = cp1251("Не открывается файл ") + toMessage(QDir::toNativeSeparators(jobPath));
-        return result;
-    }
-    // An output left by an earlier run must never be taken for this run's.
-    QFile::remove(fromPath(setup.OutputPath));
+    if (!PrepareCalculation(project, setup, result)) return result;
 
     setup_ = setup;
     result_ = result;
@@ -84,6 +57,8 @@ std::optional<TCalcResult> TCalcJob::Start(const TQuorv04_Project& project, cons
     process_->setWorkingDirectory(fromPath(setup.WorkDir));
     process_->setStandardInputFile(QProcess::nullDevice());
     process_->setProcessChannelMode(QProcess::MergedChannels);
+    // Should this program die without a chance to end the engine, the engine ends with it.
+    process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     connect(process_.get(), &QProcess::finished, this, &TCalcJob::finished);
     connect(process_.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart) finished();
