@@ -30,7 +30,7 @@
 
 #include "editor/qxcalcasync.h"
 #include "editor/qxresults.h"
-#include "editor/results_testing.h"
+#include "testing/results_testing.h"
 #include "editor/ui/qxresultswnd.h"
 #include "testing/generated_job.h"
 #include "refdata/qxreg.h"

@@ -8,7 +8,7 @@
 
 #include "common/codepage.h"
 #include "common/textfile.h"
-#include "editor/results_testing.h"
+#include "testing/results_testing.h"
 #include "testing/generated_job.h"
 #include "refdata/qxreg.h"
 

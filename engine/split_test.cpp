@@ -21,7 +21,7 @@ namespace q04::engine {
 namespace {
 
 using testing::designJob;
-using testing::SectionSpec;
+using testing::SectionDef;
 using testing::sectionTo;
 
 // Hand values are rounded to six significant digits; single precision adds less.
@@ -285,14 +285,14 @@ INSTANTIATE_TEST_SUITE_P(Split, SplitMovesTheCut,
                          [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 
 // A network of the given sections (start, end, length, load) on top of the fixture's directory.
-std::unique_ptr<EngineState> buildJob(const std::vector<SectionSpec>& sections) {
+std::unique_ptr<EngineState> buildJob(const std::vector<SectionDef>& sections) {
     auto s = designJob(sections);
     setJobData(*s);
     return s;
 }
 
 TEST(Split, FullModelSetsError16) {
-    std::vector<SectionSpec> chain;
+    std::vector<SectionDef> chain;
     for (int i = 1; i < kMaxSections; ++i) chain.push_back({i, i + 1, 200, 5});
     auto s = buildJob(chain);
     ASSERT_EQ(s->net.sectionCount, kMaxSections);
@@ -425,7 +425,7 @@ TEST(NeutralRaise, RestoringTheLineGivesBackLoopAndCurrentOfEverySection) {
 std::unique_ptr<EngineState> randomNetwork(std::mt19937& rng) {
     std::uniform_int_distribution<int> count(3, 40), length(60, 400), node(2, 700);
     std::vector<int> nodes = {1};
-    std::vector<SectionSpec> sections;
+    std::vector<SectionDef> sections;
     const int n = count(rng);
     while (static_cast<int>(sections.size()) < n) {
         const int end = node(rng);
@@ -435,7 +435,7 @@ std::unique_ptr<EngineState> randomNetwork(std::mt19937& rng) {
         std::uniform_int_distribution<size_t> from(0, nodes.size() - 1);
         const int start = nodes[from(rng)];
         const auto heads =
-            std::count_if(sections.begin(), sections.end(), [](const SectionSpec& x) { return x.start == 1; });
+            std::count_if(sections.begin(), sections.end(), [](const SectionDef& x) { return x.start == 1; });
         if (start == 1 && heads >= 4) continue;
         sections.push_back({start, end, length(rng), static_cast<Real>(1 + end % 30)});
         nodes.push_back(end);

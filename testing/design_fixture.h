@@ -14,7 +14,7 @@
 
 namespace q04::engine::testing {
 
-struct SectionSpec {
+struct SectionDef {
     int start, end, lengthM;
     Real loadKva, cosPhi = 1.0f;
 };
@@ -26,7 +26,7 @@ inline constexpr std::int16_t kCost[10][2] = {{337, 15}, {341, 19}, {347, 25}, {
 inline constexpr int kSizes[10] = {16, 25, 35, 50, 70, 95, 120, 150, 185, 240};
 
 // `allowed`: the cross-section numbers (1..10) the job allows; the others have no mark.
-inline std::unique_ptr<EngineState> designJob(const std::vector<SectionSpec>& sections,
+inline std::unique_ptr<EngineState> designJob(const std::vector<SectionDef>& sections,
                                               std::initializer_list<int> allowed = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
                                               Real allowedLossPct = 5.0f) {
     auto s = std::make_unique<EngineState>();

@@ -34,7 +34,7 @@
 #include "editor/ui/qxparceldlg.h"
 #include "editor/ui/qxprojectdlg.h"
 #include "editor/ui/qxzachitadlg.h"
-#include "editor/ui/uitestutil.h"
+#include "testing/uitestutil.h"
 
 using namespace q04;
 using namespace q04::ui;

@@ -10,7 +10,7 @@
 #include <csignal>
 
 #include "common/codepage.h"
-#include "editor/results_testing.h"
+#include "testing/results_testing.h"
 #include "editor/ui/frlinesgrid.h"
 #include "editor/ui/qx4main.h"
 #include "editor/ui/qxcalccmd.h"

@@ -18,7 +18,7 @@
 #include "editor/ui/qxparceldlg.h"
 #include "editor/ui/testhost.h"
 #include "editor/ui/twolevelheader.h"
-#include "editor/ui/uitestutil.h"
+#include "testing/uitestutil.h"
 
 using namespace q04;
 using namespace q04::ui;

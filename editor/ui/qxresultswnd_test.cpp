@@ -20,7 +20,7 @@
 #include <csignal>
 
 #include "editor/qxcalcasync.h"
-#include "editor/results_testing.h"
+#include "testing/results_testing.h"
 #include "editor/ui/qxwaitdlg.h"
 
 namespace q04::ui {

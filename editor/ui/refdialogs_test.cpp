@@ -27,7 +27,7 @@
 #include "editor/ui/qxcableitemdlg.h"
 #include "editor/ui/qxeldemanddlg.h"
 #include "editor/ui/qxparceldlg.h"
-#include "editor/ui/uitestutil.h"
+#include "testing/uitestutil.h"
 #include "editor/ui/cptext.h"
 
 using namespace q04;
