@@ -1,29 +1,37 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: a normal build and one with the address and
 # undefined-behaviour sanitizers, each with all its tests; then every reader's fuzzing
-# harness (clang++, libFuzzer) for a short fixed time.
+# harness (clang++, libFuzzer) for a short fixed time. Each stage ends with a line giving
+# its wall-clock time and the CPU time (user + system) of all its processes.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh --deps-only
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQ04_SANITIZE=ON >/dev/null
-cmake --build build-asan -j"$jobs"
+stage() { TIMEFORMAT="== $1: %0R s wall, %0U s user + %0S s system CPU"; }
+
+stage "build (release)"
+time { cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null && cmake --build build -j"$jobs"; }
+stage "build (sanitizers)"
+time { cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQ04_SANITIZE=ON >/dev/null && cmake --build build-asan -j"$jobs"; }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 echo "== tests (release build)"
-ctest --test-dir build --output-on-failure -j"$jobs" || status=1
+stage "tests (release build)"
+time { ctest --test-dir build --output-on-failure -j"$jobs" || status=1; }
+# Leaks that the platform's own libraries keep (fontconfig, ...) are suppressed; ours never are.
 echo "== tests (sanitizer build)"
-ctest --test-dir build-asan --output-on-failure -j"$jobs" || status=1
+stage "tests (sanitizer build)"
+time { LSAN_OPTIONS=suppressions=$PWD/testing/lsan.supp ctest --test-dir build-asan --output-on-failure -j"$jobs" || status=1; }
 
 # Fuzzing: only the harnesses and the libraries they need are built; each runs
 # Q04_FUZZ_SECONDS (default 15) from its seed corpus. Any finding fails the suite.
 echo "== fuzzing"
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQ04_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j"$jobs" --target fuzz_all
-fuzz/run_fuzzers.sh build-fuzz "${Q04_FUZZ_SECONDS:-15}" || status=1
+stage "fuzzing build"
+time { cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQ04_FUZZ=ON >/dev/null &&
+       cmake --build build-fuzz -j"$jobs" --target fuzz_all; }
+stage "fuzzing"
+time { fuzz/run_fuzzers.sh build-fuzz "${Q04_FUZZ_SECONDS:-15}" || status=1; }
 exit $status

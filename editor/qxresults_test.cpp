@@ -193,7 +193,7 @@ TEST(ResultsReader, DamagedOutputsGiveAClearErrorAndNoValues) {
         {"binary garbage", std::string("\0\1\2\377\r\n", 6) + cp1251(" КОНЕЦ ЗАДАНИЯ\r\n"), "нет ни отчёта"},
         {"header line of block 3 lost", replaced(" -------------------------------------------------------------------------------------------------------------------------\r\n   1   2 !",
                                                  "   1   2 !"),
-         ""},
+         "лишние знаки"},
     };
     for (const Case& c : cases) {
         const TReadResult r = ReadResults(c.output);

@@ -6,6 +6,10 @@ build=$1 id=$2 version=$3
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 fail() { echo "check-install: $*" >&2; exit 1; }
+# Every check below must be able to fail: a missing tool is a failure, not a pass.
+for tool in file xmllint desktop-file-validate appstreamcli update-mime-database man; do
+  command -v "$tool" >/dev/null || fail "the tool $tool is missing (setup.sh installs it)"
+done
 
 cmake --install "$build" --prefix "$stage/usr" >/dev/null
 p=$stage/usr
@@ -19,7 +23,7 @@ done
 for size in 16 24 32 48 64 128 256; do
   png=$p/share/icons/hicolor/${size}x$size/apps/$id.png
   test -s "$png" || fail "missing icon $size"
-  file "$png" 2>/dev/null | grep -q "$size x $size" || { command -v file >/dev/null && fail "icon $size has the wrong size"; }
+  file "$png" | grep -q "$size x $size" || fail "icon $size has the wrong size"
 done
 find "$p" -path '*/quorvex04/libquorvex04-desktop.so' | grep -q . || fail "missing the windows' module"
 test -x "$p/bin/Quorvex04" && test -x "$p/bin/netcalc04" || fail "programs not executable"
@@ -31,7 +35,7 @@ test -s "$p/bin/../share/doc/quorvex04/QUORVEX04.pdf" || fail "guide not where t
 desktop-file-validate "$p/share/applications/$id.desktop" || fail "desktop entry"
 appstreamcli validate --no-net --pedantic "$p/share/metainfo/$id.metainfo.xml" >"$stage/as.log" 2>&1 ||
   { cat "$stage/as.log" >&2; fail "AppStream entry"; }
-xmllint --noout "$p/share/mime/packages/$id.xml" 2>/dev/null || ! command -v xmllint >/dev/null || fail "MIME XML"
+xmllint --noout "$p/share/mime/packages/$id.xml" || fail "MIME XML"
 update-mime-database "$p/share/mime" || fail "MIME database"
 grep -q 'application/x-quorvex04-project:\*\.q04' "$p/share/mime/globs2" || fail "*.q04 not in the MIME globs"
 

@@ -124,19 +124,21 @@ void enterSection(TFormParcel* dlg, const SectionInput& s) {
 
 // "Добавить" on the shown line with the section dialog answered by `fill`.
 void addSection(TMainForm& form, std::function<void(TFormParcel*)> fill) {
-    onNextModal<TFormParcel>([fill = std::move(fill)](TFormParcel* dlg) {
+    const auto answer = onNextModal<TFormParcel>([fill = std::move(fill)](TFormParcel* dlg) {
         fill(dlg);
         QTest::mouseClick(dlg->BtnOk, Qt::LeftButton);
     });
     QTest::mouseClick(form.LinesGrid->findChild<QPushButton*>(QStringLiteral("ButParcelAdd")), Qt::LeftButton);
+    QVERIFY(answer.Answered());
 }
 
 void newLine(TMainForm& form, int expected) {
-    onNextModal<TNewLineForm>([expected](TNewLineForm* dlg) {
+    const auto answer = onNextModal<TNewLineForm>([expected](TNewLineForm* dlg) {
         QCOMPARE(dlg->Number(), expected);
         QTest::keyClick(dlg->LineNumEdit, Qt::Key_Return);
     });
     QTest::mouseClick(form.LinesGrid->findChild<QPushButton*>(QStringLiteral("ButLineNew")), Qt::LeftButton);
+    QVERIFY(answer.Answered());
 }
 
 // The file as (section, key, value) in file order.
@@ -259,9 +261,20 @@ private slots:
         QCOMPARE(form.Work().LineCount(), 0);
         QCOMPARE(form.LinesGrid->LinesModel->rowCount(), 1);
     }
+};
 
-    // The pictures of the README: the main window with the sample's lines and sections, the
-    // section dialog, the cable directory and the consumer catalogue with its graph.
+// The pictures of the README: the main window with the sample's lines and sections, the section
+// dialog, the cable directory and the consumer catalogue with its graph. Rendered by the
+// `pictures` target (buildsample_test pictures), not in a test run.
+class BuildSamplePictures : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QLocale::setDefault(QLocale::c());
+        q04::ui::test::quietOffscreenNotices();
+    }
+
     void pictures() {
         TScriptedForm form;
         QVERIFY(form.LoadProjectFile(kSample));
@@ -305,5 +318,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(BuildSampleTest)
+int main(int argc, char** argv) {
+    return q04::ui::test::testsOrPicturesMain<BuildSampleTest, BuildSamplePictures>(argc, argv);
+}
 #include "buildsample_test.moc"

@@ -35,12 +35,7 @@ public:
     TCalcCommand* Command() { return findChild<TCalcCommand*>(QStringLiteral("CalcCommand")); }
 };
 
-bool waitFor(const std::function<bool()>& done, int ms = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QTest::qWait(20);
-    return done();
-}
+bool waitFor(const std::function<bool()>& done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
 
 }  // namespace
 
@@ -120,15 +115,18 @@ void CalcWindowTest::cancelEndsTheEngineAndShowsNothing() {
     form.ActCalc->trigger();
     TCalcCommand* command = form.Command();
     QVERIFY(command->Running());
-    QTest::qWait(200);
+    QVERIFY(command->WaitWindow()->isVisible());
     const qint64 pid = command->Job().EnginePid();
     QVERIFY(pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0);
+    // A second calculation while one runs is refused.
+    const auto second = command->Job().Start(q04::editor::testing::twoLineProject(), q04::editor::CalcSetupOf(form.MainReg(), true));
+    QVERIFY(second);
+    QCOMPARE(second->Outcome, q04::editor::TCalcOutcome::EngineNotStarted);
     QTest::mouseClick(command->WaitWindow()->CancelButton(), Qt::LeftButton);
     QVERIFY(!command->Running());
     QVERIFY(!command->WaitWindow()->isVisible());
     QVERIFY(form.ActCalc->isEnabled());
-    QTest::qWait(200);
-    QVERIFY(::kill(static_cast<pid_t>(pid), 0) != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(static_cast<pid_t>(pid), 0) != 0, 20000);
     QVERIFY(command->ResultWindows().empty());
     QVERIFY(form.errors.isEmpty());
 }

@@ -61,21 +61,23 @@ class LinesGridTest : public QObject {
     };
 
     static void newLine(TFrameLinesGrid& frame, int number, int expectedProposal) {
-        onNextModal<TNewLineForm>([=](TNewLineForm* dlg) {
+        const auto answer = onNextModal<TNewLineForm>([=](TNewLineForm* dlg) {
             QCOMPARE(dlg->Number(), expectedProposal);
             dlg->SetNumber(number);
             dlg->accept();
         });
         frame.ActLineNew->trigger();
+        QVERIFY(answer.Answered());
     }
 
     // Runs a section command; `fill` checks the proposal and sets values before OK.
     static void sectionCommand(QAction* command, std::function<void(TFormParcel*)> fill) {
-        onNextModal<TFormParcel>([fill = std::move(fill)](TFormParcel* dlg) {
+        const auto answer = onNextModal<TFormParcel>([fill = std::move(fill)](TFormParcel* dlg) {
             fill(dlg);
             dlg->BtnOk->click();
         });
         command->trigger();
+        QVERIFY(answer.Answered());
     }
 
 private slots:
@@ -300,9 +302,7 @@ private slots:
     void captionsFollowTheWidth() {
         Fixture f;
         f.frame.resize(1600, 400);
-        QTest::qWait(1);
-        QApplication::processEvents();
-        QCOMPARE(f.frame.BodyHeader->CaptionShown(TSectionsModel::ColLighting), QStringLiteral("Осветительная нагрузка, Вт"));
+        QTRY_COMPARE(f.frame.BodyHeader->CaptionShown(TSectionsModel::ColLighting), QStringLiteral("Осветительная нагрузка, Вт"));
         QCOMPARE(f.frame.BodyHeader->CaptionShown(TSectionsModel::ColLampSection), QStringLiteral("Осветительный"));
         f.frame.resize(600, 400);
         QApplication::processEvents();

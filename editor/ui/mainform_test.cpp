@@ -29,6 +29,7 @@
 #include "editor/ui/qxzachitadlg.h"
 #include "refdata/qxreg.h"
 #include "refdata/qxwiresdata.h"
+#include "testing/uitestutil.h"
 
 using q04::editor::TQuorv04_Project;
 using q04::ui::TMainForm;
@@ -103,6 +104,14 @@ private slots:
     void undoRedoBackToClean();
     void commandLine_data();
     void commandLine();
+};
+
+// The picture of the main window in the README, with the sample project: rendered by the
+// `pictures` target (mainform_test pictures), not in a test run.
+class MainFormPicture : public QObject {
+    Q_OBJECT
+
+private slots:
     void picture();
 };
 
@@ -609,7 +618,11 @@ void MainFormTest::undoRedoBackToClean() {
     const int steps = form.UndoStack()->count();
     form.EditProtection();
     QCOMPARE(form.UndoStack()->count(), steps);
-    QVERIFY(form.NewProject() || form.asked == 1);
+    // Still modified (undone to before the save): New asks, and Cancel keeps the work.
+    const int asked = form.asked;
+    QVERIFY(!form.NewProject());
+    QCOMPARE(form.asked, asked + 1);
+    QCOMPARE(form.UndoStack()->count(), steps);
 }
 
 void MainFormTest::commandLine_data() {
@@ -633,8 +646,7 @@ void MainFormTest::commandLine() {
     if (arguments.size() == 2) QCOMPARE(form.PanelProjectName->text(), QStringLiteral("Проект: village"));
 }
 
-// The picture of the main window in the README, with the sample project.
-void MainFormTest::picture() {
+void MainFormPicture::picture() {
     TScriptedForm form;
     QVERIFY(form.LoadProjectFile(kSample));
     form.resize(1000, 640);
@@ -647,5 +659,5 @@ void MainFormTest::picture() {
     QVERIFY(form.grab().save(QDir(dir).filePath(QStringLiteral("main-window.png"))));
 }
 
-QTEST_MAIN(MainFormTest)
+int main(int argc, char** argv) { return q04::ui::test::testsOrPicturesMain<MainFormTest, MainFormPicture>(argc, argv); }
 #include "mainform_test.moc"

@@ -1,4 +1,4 @@
-// The results window, the wait window and the asynchronous calculation, offscreen.
+// The results window, offscreen.
 #include "editor/ui/qxresultswnd.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QChartView>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGraphicsView>
 #include <QLineSeries>
 #include <QListWidget>
@@ -16,12 +15,12 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
-#include <csignal>
+#include <cstdio>
+#include <cstring>
 
-#include "editor/qxcalcasync.h"
 #include "testing/results_testing.h"
-#include "editor/ui/qxwaitdlg.h"
 
 namespace q04::ui {
 namespace {
@@ -102,112 +101,53 @@ TEST(ResultsWindow, EveryTabIsFilledAndADiagnosticSelectsItsSection) {
     EXPECT_TRUE(window.windowTitle().contains(QStringLiteral("изменён")));
 }
 
-bool processAlive(qint64 pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+}  // namespace
 
-TEST(CalcInWindow, WaitWindowComesAndGoesAndCancelEndsTheEngineWithoutResults) {
-    QTemporaryDir dir;
-    testing::EngineRun run;
-    // A stand-in engine that never ends by itself.
-    const QString fake = dir.filePath(QStringLiteral("slow-engine"));
-    {
-        QFile f(fake);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nexec sleep 60\n");
-    }
-    QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    TCalcSetup setup = CalcSetupOf(run.reg(), true);
-    setup.EnginePath = QFile::encodeName(fake).toStdString();
-
-    QWidget main;
-    main.resize(600, 400);
-    main.show();
-    TFormWait wait(&main);
-    TCalcJob job;
-    int finished = 0;
-    job.OnFinished = [&](const TCalcResult&) { ++finished; };
-    QObject::connect(&wait, &TFormWait::cancelled, &job, &TCalcJob::Cancel);
-
-    ASSERT_FALSE(job.Start(testing::twoLineProject(), setup));
-    wait.ShowOver(&main);
-    EXPECT_TRUE(wait.isVisible());
-    QTest::qWait(200);  // the event loop runs while the engine works
-    EXPECT_TRUE(job.Running());
-    const qint64 pid = job.EnginePid();
-    EXPECT_TRUE(processAlive(pid));
-    // A second calculation while one runs is refused.
-    const auto second = job.Start(testing::twoLineProject(), setup);
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->Outcome, TCalcOutcome::EngineNotStarted);
-
-    QTest::mouseClick(wait.CancelButton(), Qt::LeftButton);
-    EXPECT_FALSE(wait.isVisible());
-    EXPECT_FALSE(job.Running());
-    QTest::qWait(100);
-    EXPECT_FALSE(processAlive(pid)) << "the engine child ends with Cancel";
-    EXPECT_EQ(finished, 0) << "a cancelled run shows nothing";
-
-    // The real engine: the run ends by itself and delivers the output.
-    TCalcResult got;
-    job.OnFinished = [&](const TCalcResult& r) {
-        got = r;
-        ++finished;
-    };
-    ASSERT_FALSE(job.Start(testing::twoLineProject(), CalcSetupOf(run.reg(), true)));
-    QElapsedTimer t;
-    t.start();
-    while (finished == 0 && t.elapsed() < 20000) QTest::qWait(10);
-    EXPECT_EQ(got.Outcome, TCalcOutcome::Finished);
-    EXPECT_TRUE(ReadResults(got.Output).Results);
-
-    // A failing check writes no job.
-    QFile::remove(QFile::decodeName(run.reg().JobPath().c_str()));
-    TQuorv04_Project empty;
-    const auto refused = job.Start(empty, CalcSetupOf(run.reg(), true));
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->Outcome, TCalcOutcome::CheckFailed);
-    EXPECT_FALSE(QFile::exists(QFile::decodeName(run.reg().JobPath().c_str())));
-}
-
-// Pictures of every tab of the sample project for the README: written when Q04_PICTURES names
-// a directory.
-TEST(ResultsWindow, PicturesOfEveryTab) {
-    const QByteArray dir = qgetenv("Q04_PICTURES");
-    if (dir.isEmpty()) GTEST_SKIP() << "set Q04_PICTURES to a directory to write the pictures";
+// Pictures of every tab of the sample project for the README, into `dir`: made by the `pictures`
+// target (ui_results_test pictures DIR), not in a test run. False when one is not written.
+bool renderPictures(const QString& dir) {
     testing::EngineRun run;
     Calculated c;
-    ASSERT_TRUE(c.project.LoadFromFile(QStringLiteral(Q04_DEFAULT_SOURCE_DIR "/examples/village.q04")));
+    if (!c.project.LoadFromFile(QStringLiteral(Q04_DEFAULT_SOURCE_DIR "/examples/village.q04"))) return false;
     c.calc = run.calculate(c.project);
-    ASSERT_EQ(c.calc.Outcome, TCalcOutcome::Finished);
+    if (c.calc.Outcome != TCalcOutcome::Finished) return false;
     const TResultsOrigin origin = OriginOf(c.project, c.calc.Nodes);
     const TReadResult read = ReadResults(c.calc.Output, &origin);
-    ASSERT_TRUE(read.Results) << read.Error;
+    if (!read.Results) return false;
     c.results = *read.Results;
     c.limits = LimitsOf(c.project, c.calc.Nodes);
     TFormResults window(c.results, c.limits, QStringLiteral("village"),
                         QDateTime(QDate(2026, 12, 13), QTime(9, 30)));
     window.resize(1200, 760);
     window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return false;
     const char* names[] = {"summary", "sections", "voltage-profile", "short-circuit", "diagram", "report"};
+    bool written = true;
     for (int i = 0; i < window.Tabs()->count(); ++i) {
         window.Tabs()->setCurrentIndex(i);
-        if (i == 4) window.findChild<QPushButton*>(QStringLiteral("ButFit"));
-        QTest::qWait(50);
+        QApplication::processEvents();
         if (i == 4) {
-            window.Diagram()->fitInView(window.Diagram()->scene()->itemsBoundingRect().adjusted(-20, -20, 20, 20),
-                                        Qt::KeepAspectRatio);
-            QTest::qWait(20);
+            auto* fit = window.findChild<QToolButton*>(QStringLiteral("ButFit"));
+            if (!fit) return false;
+            fit->click();
+            QApplication::processEvents();
         }
-        const QString path = QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("results-%1.png").arg(names[i]));
-        EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
+        const QString path = QDir(dir).filePath(QStringLiteral("results-%1.png").arg(names[i]));
+        if (!window.grab().save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            written = false;
+        }
     }
+    return written;
 }
 
-}  // namespace
 }  // namespace q04::ui
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "pictures") == 0)
+        return q04::ui::renderPictures(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -36,6 +36,12 @@ test -z "$(ls -A "$scratch/cwd")" || fail "missing TMPDIR: files left in the cur
 # SIGTERM and SIGHUP while the program runs (here waiting for a reader of its FIFO): the work
 # directory is removed and the program ends with the signal. (SIGINT takes the same path; a
 # background job of this shell starts with it ignored, and an ignored signal stays ignored.)
+# Whether the program ($1) waits for the reader: its work directory holds the engine's output
+# and the engine, its only child, has ended.
+waits_for_reader() {
+    work=$(ls -d "$tmp"/Quorvex04-* 2>/dev/null) && test -e "$work/outputg.DAT" &&
+        test -z "$(cat /proc/"$1"/task/*/children 2>/dev/null | tr -d ' ')"
+}
 for sig in TERM HUP; do
     tmp="$scratch/tmp-$sig"
     mkdir "$tmp"
@@ -43,8 +49,12 @@ for sig in TERM HUP; do
     TMPDIR="$tmp" "$prog" --calc "$scratch/village.q04" --out "$tmp/out" >/dev/null 2>&1 &
     pid=$!
     i=0
-    while [ -z "$(ls -d "$tmp"/Quorvex04-* 2>/dev/null)" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
-    sleep 0.3
+    until waits_for_reader $pid; do
+        kill -0 $pid 2>/dev/null || fail "SIG$sig: the program ended before it waited for its reader"
+        test $i -lt 1200 || fail "SIG$sig: the program did not come to wait for its reader within 60 s"
+        sleep 0.05
+        i=$((i + 1))
+    done
     kill -s "$sig" $pid
     wait $pid
     status=$?
