@@ -18,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 namespace q04::ui::test {
@@ -97,7 +96,7 @@ private:
 template <class T>
 TModalAnswer onNextModal(std::function<void(T*)> act, int timeoutMs = kModalTimeoutMs) {
     auto& expectations = detail::Expectations::instance();
-    std::shared_ptr<detail::Expected> expected = expectations.add(typeid(T).name());
+    std::shared_ptr<detail::Expected> expected = expectations.add(T::staticMetaObject.className());
     auto* timer = new QTimer;
     timer->setInterval(5);
     QElapsedTimer clock;
