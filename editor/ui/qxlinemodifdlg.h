@@ -18,6 +18,8 @@ class TCableList;
 
 namespace q04::ui {
 
+class TLimitSpinBox;
+
 class TFormLineModif : public QDialog {
     Q_OBJECT
 public:
@@ -37,11 +39,17 @@ public:
     QComboBox* CbmWProf1;
     QComboBox* CbmWProf2;
     QLabel* LabPhaseNumb;
-    QSpinBox* sePhaseNumb;
+    TLimitSpinBox* sePhaseNumb;
+    QLabel* LabProblem;
+
+    // Closes with OK only when the phase count lies in its range; otherwise LabProblem says why.
+    void accept() override;
 
 private:
     // The phase count means something only for a given phase cross-section.
     void ApplyPhaseRule();
+    // The cross-sections the directory makes in the chosen mark are offered; the others are not.
+    void ApplyMarkRule();
 
     const refdata::TCableList* cables_;
 };

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QLabel;
 class QRadioButton;
 class QSpinBox;
 
@@ -18,6 +19,7 @@ class TFNameList;
 namespace q04::ui {
 
 class TFrameLines;
+class TLimitSpinBox;
 
 class TFormZachita : public QDialog {
     Q_OBJECT
@@ -32,8 +34,14 @@ public:
     void Reset(editor::TQuorv04_Project& project);
 
     QComboBox* CmbTypeZ;
-    QSpinBox* seSpan;
-    QSpinBox* seMinZone;
+    TLimitSpinBox* seSpan;
+    TLimitSpinBox* seMinZone;
+    QLabel* LabProblem;
+
+    // Why the values cannot be stored (a number typed outside its range), or "".
+    QString Problem() const;
+    // Closes with OK only when Problem() is empty; otherwise LabProblem says why.
+    void accept() override;
     QRadioButton* rbSelStandard_S;
     QRadioButton* rbSelStandard_U;
     QRadioButton* rbIncSection_S;
