@@ -7,6 +7,7 @@
 #include <array>
 
 #include "editor/qxdata.h"
+#include "editor/ui/limitspin.h"
 
 class QComboBox;
 class QLabel;
@@ -18,7 +19,6 @@ class TCableList;
 
 namespace q04::ui {
 
-class TLimitSpinBox;
 
 class TFormLineModif : public QDialog {
     Q_OBJECT

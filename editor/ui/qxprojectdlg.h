@@ -7,6 +7,8 @@
 
 #include <array>
 
+#include "editor/ui/limitspin.h"
+
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -24,8 +26,6 @@ class TFNameList;
 namespace q04::ui {
 
 class TMarkCell;
-class TLimitSpinBox;
-class TLimitRealSpinBox;
 
 class TFormProject : public QDialog {
     Q_OBJECT

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "editor/ui/limitspin.h"
+
 class QComboBox;
 class QLabel;
 class QRadioButton;
@@ -19,7 +21,7 @@ class TFNameList;
 namespace q04::ui {
 
 class TFrameLines;
-class TLimitSpinBox;
+
 
 class TFormZachita : public QDialog {
     Q_OBJECT
