@@ -16,6 +16,7 @@
 #include <charconv>
 
 #include "common/codepage.h"
+#include "common/engine_rules.h"
 #include "editor/qxjobcheck.h"
 #include "editor/qxoutput.h"
 #include "editor/qxsignals.h"
@@ -25,9 +26,9 @@
 namespace q04::editor {
 namespace {
 
-constexpr std::size_t kNameLineChars = 78;  // the engine reads each name line as 78 characters
+constexpr std::size_t kNameLineChars = enginerule::kNameWidth;
 constexpr int kBusbarNode = 1;
-constexpr int kProductionMarks = 16;  // table 3 values 7..22, one per outgoing line
+constexpr int kProductionMarks = enginerule::kMaxLines;  // table 3 values 7..22, one per outgoing line
 constexpr int kCostRegion = 1;        // table 2 value 22; the costs do not depend on it
 constexpr int kThickWiresRule = 2;    // table 4 value 7: phase and neutral of at least 35 mm2
 constexpr auto kWaitStep = std::chrono::milliseconds(100);
@@ -58,12 +59,8 @@ void putInt(std::string& line, int value) {
 
 void putFlag(std::string& line, bool set) { line += set ? "1," : "0,"; }
 
-// "%1.1f", with "+" in front when `plus`.
 void putReal(std::string& line, float value, bool plus) {
-    if (plus) line += '+';
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, double{value}, std::chars_format::fixed, 1);
-    line.append(buffer, result.ptr);
+    line += enginerule::jobReal(value, plus);
     line += ',';
 }
 

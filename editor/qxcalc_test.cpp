@@ -116,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"EqualLossesPass", [](TQuorv04_Project& p) { p.NegProfitL = 7.5f; }, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The engine's limits: each value the engine would refuse, or could not hold in its field, is
-// refused before the job is written, with the line and the section named.
+// The engine's limits: each value the engine's own reader would refuse, or could not read as it
+// is written, is refused before the job is written, naming the line, the section and the field.
 TEST(CalcCheck, EngineLimitsAreCheckedWithLineAndSection) {
     struct Case {
         const char* name;
@@ -136,39 +136,63 @@ TEST(CalcCheck, EngineLimitsAreCheckedWithLineAndSection) {
          },
          "отходят 17 участков"},
         {"LoadWiderThanItsField", [](TQuorv04_Project& p) { p.Lines[0].Parcels[1].Users[0].FixPower = 123456789.0f; },
-         "Линия 1, участок 2-3: мощность одного потребителя должна быть от 0 до 10000 кВт."},
+         "Линия 1, участок 2-3: мощность одного потребителя, кВт: значение 123456792.0 длиннее поля задания (10 знаков)."},
+        {"LineLongerThanTheEngineReads",
+         [](TQuorv04_Project& p) {
+             p.Lines[1].Parcels[0].End = 600;
+             TParcel& s = p.Lines[1].Parcels[1];
+             s.Beg = 600;
+             s.End = 700;
+             s.Length = 32000;
+             s.LighDemand = 32000;
+             s.Users[0] = {219, 32000, true, 9999.5f, true, 30000, 32000, 100, 100, 100};
+             s.PhaseNumb = 3;
+             for (TProfileWires& w : s.Wires) w = {"", 240, 7};
+         },
+         "Линия 2, участок 600-700: сечение фонарного провода: строка задания длиннее 80 знаков"},
         {"LoadLostByRounding", [](TQuorv04_Project& p) { p.Lines[0].Parcels[1].Users[0].FixPower = 0.04f; },
          "Линия 1, участок 2-3: мощность одного потребителя меньше 0,05 кВт"},
         {"MotorInTheSecondGroup",
-         [](TQuorv04_Project& p) {
-             p.Lines[1].Parcels[1].Users[1] = {347, 3, true, 0, false, 20, 100, 0, 0, 0};
-         },
-         "Линия 2, участок 6-7: двигатель задан во второй группе потребителей; двигатель может быть только в первой "
-         "группе узла."},
+         [](TQuorv04_Project& p) { p.Lines[1].Parcels[1].Users[1] = {347, 3, true, 0, false, 20, 100, 0, 0, 0}; },
+         "Линия 2, участок 6-7: другой по шифру: рабочий ток двигателя, А: расчётная программа не принимает значение 20 "
+         "(двигатель может быть только у первого потребителя узла)."},
         {"StartingCurrentNotAboveRunning", [](TQuorv04_Project& p) { p.Lines[1].Parcels[1].Users[0].InitCurrent = 28; },
-         "Линия 2, участок 6-7: пусковой ток двигателя должен быть больше рабочего"},
+         "Линия 2, участок 6-7: ток запуска двигателя, А: расчётная программа не принимает значение 28 (ток запуска "
+         "должен быть больше рабочего"},
         {"NumberWithoutConsumer", [](TQuorv04_Project& p) { p.Lines[0].Parcels[0].Users[0] = {0, 4}; },
-         "Линия 1, участок 1-2: не задан код потребителя"},
+         "Линия 1, участок 1-2: количество потребителей: расчётная программа не принимает значение 4 (задано без шифра"},
         {"ConsumerCodeOutside", [](TQuorv04_Project& p) { p.Lines[0].Parcels[0].Users[0].code = 385; },
-         "Линия 1, участок 1-2: код потребителя должен быть от 0 до 384."},
+         "Линия 1, участок 1-2: шифр потребителя: расчётная программа не принимает значение 385 (допустимо от 0 до 384)."},
+        {"ConsumerCodeWithoutLoads", [](TQuorv04_Project& p) { p.Lines[0].Parcels[0].Users[0].code = 384; },
+         "шифр потребителя: расчётная программа не принимает значение 384 (шифр не описан в справочнике нагрузок)."},
         {"LongSection", [](TQuorv04_Project& p) { p.Lines[0].Parcels[2].Length = 40000; },
-         "Линия 1, участок 3-4: длина участка"},
+         "Линия 1, участок 3-4: длина, м: расчётная программа не принимает значение 40000 (допустимо больше 0 и не "
+         "больше 32767)."},
         {"SectionToItself", [](TQuorv04_Project& p) { p.Lines[0].Parcels[2].End = 3; },
-         "Линия 1, участок 3-3: начало и конец участка совпадают."},
+         "Линия 1, участок 3-3: конец участка: расчётная программа не принимает значение 3 (конец участка совпадает с "
+         "началом)."},
         {"CableMarkForCostChoice", [](TQuorv04_Project& p) { p.WMark[0].MarkCode = 9; },
-         "Сечение 16 мм2: марка 9 не выбирается"},
+         "Общие данные проекта: марка провода сечения 16 мм2: расчётная программа не принимает значение 9"},
         {"WireNotMade", [](TQuorv04_Project& p) { p.WMark[8].MarkCode = 3; },
-         "Сечение 185 мм2: провод марки 3 такого сечения не выпускается."},
+         "марка провода сечения 185 мм2: расчётная программа не принимает значение 3 (провод этой марки такого сечения "
+         "не выпускается"},
         {"ExistingWireUnknown",
          [](TQuorv04_Project& p) {
              p.Lines[0].Parcels[0].PhaseNumb = 3;
              p.Lines[0].Parcels[0].Wires[PhaseWire] = {"", 240, 3};
          },
-         "Линия 1, участок 1-2: существующий фазный провод марки 3 сечением 240 мм2"},
-        {"LossAboveDirectory", [](TQuorv04_Project& p) { p.NegProfitF = 16.0f; }, "не больше 15 %"},
-        {"LossRoundedToZero", [](TQuorv04_Project& p) { p.NegProfitF = 0.04f; }, "должны быть больше 0"},
-        {"LoadKindMissing", [](TQuorv04_Project& p) { p.TypeLoading = 0; }, "Тип нагрузки должен быть от 1 до 28."},
-        {"ExistingSubstationWithoutPower", [](TQuorv04_Project& p) { p.bNewBuild = false; }, "мощность трансформатора"},
+         "Линия 1, участок 1-2: марка фазного провода: расчётная программа не принимает значение 3 (расчётной "
+         "программе не известен провод такой марки и сечения)."},
+        {"LossAboveDirectory", [](TQuorv04_Project& p) { p.NegProfitF = 16.0f; },
+         "допустимые потери напряжения в фазных проводах, %: расчётная программа не принимает значение 16.0 (допустимо "
+         "больше 0 и не больше 15)."},
+        {"LossRoundedToZero", [](TQuorv04_Project& p) { p.NegProfitF = 0.04f; }, "меньше 0,05 % записываются в задание как 0"},
+        {"LoadKindMissing", [](TQuorv04_Project& p) { p.TypeLoading = 0; },
+         "тип преобладающей нагрузки: расчётная программа не принимает значение 0 (допустимо от 1 до 28)."},
+        {"ExistingSubstationWithoutPower", [](TQuorv04_Project& p) { p.bNewBuild = false; },
+         "мощность трансформатора: расчётная программа не принимает значение 0"},
+        {"SpanOutside", [](TQuorv04_Project& p) { p.Span = 101; },
+         "Защита линий: расчётный пролёт, м: расчётная программа не принимает значение 101 (допустимо от 1 до 100)."},
     };
     for (const Case& c : cases) {
         TQuorv04_Project p = village();
@@ -177,14 +201,24 @@ TEST(CalcCheck, EngineLimitsAreCheckedWithLineAndSection) {
         ASSERT_TRUE(message) << c.name;
         EXPECT_NE(utf8(*message).find(c.fragment), std::string::npos) << c.name << ": " << utf8(*message);
     }
-    // The directory the check reads is the one the engine reads.
-    const TJobDirectory& dir = JobDirectory();
-    ASSERT_TRUE(dir.Valid);
-    EXPECT_EQ(dir.Marks, 11);
-    EXPECT_TRUE(dir.Selectable[7]);
-    EXPECT_FALSE(dir.Selectable[8]);
-    EXPECT_TRUE(dir.WireMade[10][7]);
-    EXPECT_FALSE(dir.WireMade[8][3]);
+    // A value at the edge of the engine's range passes.
+    TQuorv04_Project edges = village();
+    edges.Lines[0].Parcels[2].Length = 32767;
+    edges.Span = 100;
+    edges.NegProfitF = 15.0f;
+    EXPECT_FALSE(CheckProject(edges)) << utf8(CheckProject(edges).value_or(""));
+}
+
+// The ranges and the wires the dialogs offer are those of the directory the engine reads.
+TEST(CalcCheck, RangesAndWiresComeFromTheCarriedDirectory) {
+    EXPECT_EQ(FieldRangeOf(enginerule::JobField::LoadKind).max, 28);
+    EXPECT_EQ(FieldRangeOf(enginerule::JobField::AllowedLossPhase).max, 15);
+    EXPECT_TRUE(FieldRangeOf(enginerule::JobField::AllowedLossPhase).minOpen);
+    EXPECT_EQ(FieldRangeOf(enginerule::JobField::Length).max, 32767);
+    EXPECT_TRUE(WireMade(7, 9));      // 240 mm2 of mark 7
+    EXPECT_FALSE(WireMade(3, 7));     // mark 3 is not made in 150 mm2
+    EXPECT_TRUE(MarkOffered(7, 9));
+    EXPECT_FALSE(MarkOffered(8, 0));  // a cable mark: the costs do not choose it
 }
 
 // ---- the job file -------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <map>
 
+#include "common/engine_rules.h"
 #include "common/record.h"
 
 namespace q04::editor {
@@ -196,14 +197,14 @@ std::vector<TResultTable> ResultTables(const TResults& r, const TResultLimits& l
             std::vector<TResultCell> row{num(double(known ? r.LineNumbs[static_cast<std::size_t>(lineIndex)] : p.Line), 0),
                                          text(p.Device),
                                          num(p.In, 1),
-                                         num(p.I1, 1, (p.Defects & 8) != 0),
-                                         num(p.Ibr, 0, (p.Defects & 16) != 0),
+                                         num(p.I1, 1, (p.Defects & enginerule::defect::kRatingLow) != 0),
+                                         num(p.Ibr, 0, (p.Defects & enginerule::defect::kBreakingLow) != 0),
                                          num(p.Imax, 0),
                                          num(p.Iem, 1),
-                                         num(p.I2, 1, (p.Defects & 32) != 0),
+                                         num(p.I2, 1, (p.Defects & enginerule::defect::kReleaseLow) != 0),
                                          num(p.CutoffRatio, 3),
-                                         num(double(p.Reach), 0, (p.Defects & 64) != 0),
-                                         text((p.Defects & 128) ? "не защищает участок" : "")};
+                                         num(double(p.Reach), 0, (p.Defects & enginerule::defect::kCutoffLow) != 0),
+                                         text((p.Defects & enginerule::defect::kUnprotected) ? "не защищает участок" : "")};
             t.Rows.push_back(std::move(row));
         }
         tables.push_back(std::move(t));

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "common/codepage.h"
+#include "common/engine_rules.h"
 #include "common/fields.h"
 #include "common/textfile.h"
 #include "editor/qxcalc.h"
@@ -24,13 +25,13 @@
 namespace q04::editor {
 namespace {
 
-constexpr std::size_t kLineUsed = 80;  // the engine reads the first 80 characters of a table line
-constexpr std::size_t kNameChars = 78;
-constexpr int kFieldWidth = 10;
+using enginerule::kFieldWidth;
+using enginerule::kLineUsed;
+constexpr std::size_t kNameChars = enginerule::kNameWidth;
 constexpr int kBusbarNode = 1;
 constexpr int kCostRegion = 1;
 constexpr int kThickWiresRule = 2;
-constexpr int kProductionMarks = 16;
+constexpr int kProductionMarks = enginerule::kMaxLines;  // table 3 values 7..22, one per outgoing line
 
 // Exit statuses of the command-line forms.
 constexpr int kDone = 0;
@@ -154,12 +155,7 @@ std::string markName(int number) {
     return number >= 1 && number <= marks.Count() ? marks.At(number - 1).Mark : std::string();
 }
 
-// "%1.1f" as the job writer writes a real.
-std::string asWritten(float value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, double{value}, std::chars_format::fixed, 1);
-    return std::string(buffer, result.ptr);
-}
+std::string asWritten(float value) { return enginerule::jobReal(value); }
 
 // Values of one table line; the engine has accepted it, so every field converts.
 struct Fields {

@@ -1,269 +1,368 @@
 #include "editor/qxjobcheck.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdint>
+#include <map>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
 #include "common/codepage.h"
 #include "common/fields.h"
 #include "common/textfile.h"
+#include "editor/qxcalc.h"
 #include "refdata/qxreg.h"
 #include "refdata/qxwiresdata.h"
 
 namespace q04::editor {
 namespace {
 
-constexpr int kDirectory1ResId = 2018;
-constexpr int kConsumerLoadsResId = 2017;  // SPR5.DAT
-constexpr int kConsumerRecordBytes = 224;
-constexpr int kInt16Max = 32767;
-constexpr int kSchemeCount = 11;  // protection directories Z01..Z11 carried with the engine
+using enginerule::JobField;
+using Kind = engine::JobRefusal::Kind;
 
-std::optional<std::int64_t> intAt(const std::vector<std::string_view>& values, size_t i) {
-    if (i >= values.size()) return std::nullopt;
-    return parseIntField(values[i], INT32_MIN, INT32_MAX);
+// ---- where a value of the job comes from ------------------------------------------------------
+
+// The project's section behind a table-4 line of the job (the order JobText writes them in).
+struct RowOrigin {
+    std::size_t line = 0;
+    std::size_t section = 0;
+    bool extra = false;  // the extra-consumer line: the section's second consumer group
+};
+
+std::vector<RowOrigin> table4Rows(const TQuorv04_Project& p) {
+    std::vector<RowOrigin> rows;
+    for (std::size_t l = 0; l < p.Lines.size(); ++l) {
+        for (std::size_t s = 0; s < p.Lines[l].Parcels.size(); ++s) {
+            rows.push_back({l, s, false});
+            if (p.Lines[l].Parcels[s].Ucount >= kUserGroups) rows.push_back({l, s, true});
+        }
+    }
+    return rows;
 }
 
-// The value as the job writes a real: "%1.1f", with "+" in front when `plus`.
-std::string realText(float value, bool plus) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, double{value}, std::chars_format::fixed, 1);
-    return (plus ? "+" : "") + std::string(buffer, result.ptr);
+constexpr std::size_t kFirstTableLine = 2;  // after the two name lines
+constexpr int kSizes = kWireMarkRecords;
+
+// The values of a job line: the texts between its commas.
+std::vector<std::string_view> valuesOf(std::string_view line) {
+    std::vector<std::string_view> values;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = line.find(',', start)) != std::string_view::npos; start = comma + 1)
+        values.push_back(line.substr(start, comma - start));
+    return values;
 }
 
-// The value the engine reads back from what the job writes.
-double writtenReal(float value) { return std::stod(realText(value, false)); }
+// The position in its line of value `value` of table-2 section `section`.
+int table2Position(int section, int value) {
+    constexpr int offset[] = {0, 0, kSizes, 2 * kSizes, 2 * kSizes + 2};
+    return offset[section] + value;
+}
+// The section and the value within it of table-2 position `position`.
+std::pair<int, int> table2Value(int position) {
+    for (int section = 4; section >= 1; --section)
+        if (position > table2Position(section, 0)) return {section, position - table2Position(section, 0)};
+    return {1, position};
+}
+
+std::optional<JobField> fieldOf(int table, int section, int value) {
+    switch (table) {
+        case 1: {
+            constexpr std::optional<JobField> t1[] = {std::nullopt,
+                                                      JobField::SubstationNumber,
+                                                      JobField::SubstationExists,
+                                                      JobField::TransformerCount,
+                                                      std::nullopt,
+                                                      JobField::WindingConnection,
+                                                      JobField::LoadKind,
+                                                      JobField::Zone,
+                                                      JobField::SeasonTemperature,
+                                                      JobField::PhaseMethod};
+            return value >= 1 && value <= 9 ? t1[value] : std::nullopt;
+        }
+        case 2:
+            if (section == 1) return JobField::WireMark;
+            if (section == 2) return JobField::Flag;
+            if (section == 3) return value == 1 ? JobField::CrossSectionsUsed : JobField::CostRegion;
+            return value == 1 ? JobField::AllowedLossPhase : JobField::AllowedLossLighting;
+        case 3:
+            if (value == 1) return JobField::ProtectionDirectory;
+            if (value == 2) return JobField::Span;
+            if (value == 3) return JobField::MinProtectedLength;
+            return JobField::Flag;
+        case 4: {
+            constexpr std::optional<JobField> t4[] = {
+                std::nullopt,           JobField::Node,          JobField::Node,        JobField::Length,
+                JobField::ConsumerCode, JobField::ConsumerCount, JobField::ConsumerLoad, JobField::SectionCode,
+                JobField::Flag,         JobField::Lighting,      JobField::MotorRunCurrent,
+                JobField::MotorStartCurrent, JobField::MotorPercent, JobField::MotorPercent, JobField::MotorPercent,
+                JobField::ExistingPhases};
+            return value >= 1 && value <= 15 ? t4[value] : std::nullopt;
+        }
+        default: return std::nullopt;
+    }
+}
+
+// What the value is to the user (UTF-8).
+std::string fieldName(int table, int section, int value) {
+    switch (table) {
+        case 1: {
+            const char* names[] = {"", "№ ТП", "существующая ТП", "число трансформаторов", "мощность трансформатора",
+                                   "соединение обмоток", "тип преобладающей нагрузки", "зона проекта",
+                                   "среднесуточная температура", "число фаз"};
+            return value >= 1 && value <= 9 ? names[value] : "";
+        }
+        case 2: {
+            const std::string size = value >= 1 && value <= kSizes ? std::to_string(refdata::SectionOf(value - 1)) : "";
+            if (section == 1) return "марка провода сечения " + size + " мм2";
+            if (section == 2) return "разрешение сечения " + size + " мм2";
+            if (section == 3) return value == 1 ? "максимальное число сечений проводов" : "район стоимости строительства";
+            return value == 1 ? "допустимые потери напряжения в фазных проводах, %"
+                              : "допустимые потери напряжения от осветительной нагрузки, %";
+        }
+        case 3: {
+            const char* names[] = {"", "тип защиты", "расчётный пролёт, м", "минимальная зона, м",
+                                   "увеличение сечения нулевого провода", "замена типового аппарата защиты",
+                                   "выбор аппаратов защиты"};
+            if (value >= 1 && value <= 6) return names[value];
+            return "производственные потребители линии " + std::to_string(value - 6);
+        }
+        case 4: {
+            const char* names[] = {"",
+                                   "начало участка",
+                                   "конец участка",
+                                   "длина, м",
+                                   "шифр потребителя",
+                                   "количество потребителей",
+                                   "мощность одного потребителя, кВт",
+                                   "сечение проводов не менее 35 мм2",
+                                   "смена марок и сечений",
+                                   "осветительная нагрузка, Вт",
+                                   "рабочий ток двигателя, А",
+                                   "ток запуска двигателя, А",
+                                   "пусковой коэффициент мощности, %",
+                                   "допустимое напряжение запускаемого двигателя, %",
+                                   "допустимое напряжение работающего двигателя, %",
+                                   "число фаз",
+                                   "марка фазного провода",
+                                   "сечение фазного провода",
+                                   "марка нулевого провода",
+                                   "сечение нулевого провода",
+                                   "марка фонарного провода",
+                                   "сечение фонарного провода"};
+            return value >= 1 && value <= 21 ? names[value] : "";
+        }
+        default: return "";
+    }
+}
+
+std::string number(double v) {
+    if (v == std::trunc(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+    std::string text = std::to_string(v);
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
+std::string rangeText(const enginerule::FieldRange& r) {
+    return (r.minOpen ? "больше " + number(r.min) + " и не больше " : "от " + number(r.min) + " до ") + number(r.max);
+}
+
+// Why the engine refuses a value whose range it accepts: the rules between values (UTF-8).
+std::string ruleOf(int table, int section, int value, bool extra) {
+    if (table == 1 && value == 4) return "мощность не из ряда мощностей, или для существующей ТП мощность не задана";
+    if (table == 1 && value == 7) return "зоны нет в справочнике зон";
+    if (table == 2 && section == 1) return "провод этой марки такого сечения не выпускается или марка не выбирается по приведённым затратам";
+    if (table == 2 && section == 3 && value == 1) return "больше числа разрешённых сечений";
+    if (table == 2 && section == 3) return "нет стоимости строительства для разрешённой марки";
+    if (table == 2 && section == 4) return "потери от осветительной нагрузки больше потерь в фазных проводах";
+    if (table == 3 && value == 1) return "нет справочника защит с таким номером";
+    if (table != 4) return "";
+    if (extra && value >= 10) return "двигатель может быть только у первого потребителя узла";
+    if (extra && value == 4) return "у второго потребителя нужен шифр";
+    if (value == 2) return "конец участка совпадает с началом";
+    if (value == 4) return "шифр не описан в справочнике нагрузок";
+    if (value == 6) return "мощность задана без шифра или для шифра без дневной нагрузки";
+    if (value == 5 || (value >= 10 && value <= 14 && value != 11)) return "задано без шифра потребителя";
+    if (value == 11) return "ток запуска должен быть больше рабочего тока (двигатель от 2 А), без двигателя 0";
+    if (value == 15) return "число фаз задаётся вместе с сечением фазного провода";
+    if (value >= 16) return "расчётной программе не известен провод такой марки и сечения";
+    return "";
+}
 
 class Checker {
 public:
-    Checker(const TQuorv04_Project& p, const TJobDirectory& d) : p_(p), d_(d) {}
-    std::optional<std::string> run();
+    Checker(const TQuorv04_Project& p) : p_(p), text_(JobText(p)), lines_(splitLines(text_)), rows_(table4Rows(p)) {}
+
+    std::optional<std::string> run() {
+        if (auto failed = writtenReals()) return failed;
+        if (auto failed = fieldWidths()) return failed;
+        if (auto failed = engineCheck()) return failed;
+        return lineHeads();
+    }
 
 private:
-    std::optional<std::string> project();
-    std::optional<std::string> section(const TParcelList& line, const TParcel& s);
-    std::optional<std::string> group(const TUserKnot& u, bool first);
-    std::optional<std::string> givenWires(const TParcel& s);
-
+    // Where a line of the job comes from, as the message begins (UTF-8).
+    std::string where(std::size_t lineIndex) const {
+        if (lineIndex == kFirstTableLine + 2) return "Защита линий: ";
+        if (lineIndex < kFirstTableLine + 3) return "Общие данные проекта: ";
+        const std::size_t row = lineIndex - (kFirstTableLine + 3);
+        if (row >= rows_.size()) return "";
+        const RowOrigin& o = rows_[row];
+        const TParcelList& line = p_.Lines[o.line];
+        const TParcel& s = line.Parcels[o.section];
+        return "Линия " + std::to_string(line.Numb) + ", участок " + std::to_string(s.Beg) + "-" +
+               std::to_string(s.End) + ": " + (o.extra ? "другой по шифру: " : "");
+    }
+    int tableOf(std::size_t lineIndex) const {
+        return lineIndex < kFirstTableLine + 3 ? static_cast<int>(lineIndex - kFirstTableLine) + 1 : 4;
+    }
+    std::string nameAt(std::size_t lineIndex, int position) const {
+        const int table = tableOf(lineIndex);
+        if (table == 2) {
+            const auto [section, value] = table2Value(position);
+            return fieldName(2, section, value);
+        }
+        return fieldName(table, 0, position);
+    }
     static std::optional<std::string> fail(const std::string& utf8) { return cp1251(utf8); }
-    std::optional<std::string> failAt(const std::string& utf8) const { return cp1251(where_ + utf8); }
-    bool wireOk(int mark, int crossSection) const {
-        return mark >= 1 && mark <= d_.Marks && mark <= 16 && crossSection >= 1 && crossSection <= d_.Sections &&
-               crossSection <= 10 && d_.WireMade[crossSection][mark];
+
+    // A real the job writes with one decimal must not turn into 0, which means something else
+    // to the engine (the catalogue's load, the phase loss for the lighting).
+    std::optional<std::string> writtenReals() const {
+        auto lost = [](float v) { return v != 0 && parseRealField(enginerule::jobReal(v)).value_or(0) == 0; };
+        if (lost(p_.NegProfitF) || lost(p_.NegProfitL))
+            return fail("Общие данные проекта: допустимые потери напряжения меньше 0,05 % записываются в задание как 0.");
+        for (const TParcelList& line : p_.Lines)
+            for (const TParcel& s : line.Parcels)
+                for (int u = 0; u < std::min(s.Ucount, kUserGroups); ++u)
+                    if (lost(s.Users[static_cast<std::size_t>(u)].FixPower))
+                        return fail("Линия " + std::to_string(line.Numb) + ", участок " + std::to_string(s.Beg) + "-" +
+                                    std::to_string(s.End) + ": " + (u ? "другой по шифру: " : "") +
+                                    "мощность одного потребителя меньше 0,05 кВт (записывается с одним знаком после "
+                                    "точки).");
+        return std::nullopt;
+    }
+
+    // Every value within the characters the engine reads for it, every line within the
+    // characters it reads of a line.
+    std::optional<std::string> fieldWidths() const {
+        for (std::size_t i = kFirstTableLine; i < lines_.size(); ++i) {
+            const std::vector<std::string_view> values = valuesOf(lines_[i]);
+            std::size_t end = 0;
+            for (std::size_t k = 0; k < values.size(); ++k) {
+                const int position = static_cast<int>(k) + 1;
+                end += values[k].size() + 1;
+                if (values[k].size() > static_cast<std::size_t>(enginerule::kFieldWidth))
+                    return fail(where(i) + nameAt(i, position) + ": значение " + std::string(values[k]) +
+                                " длиннее поля задания (" + std::to_string(enginerule::kFieldWidth) + " знаков).");
+                if (end - 1 > enginerule::kLineUsed)  // its last character (the comma may fall off)
+                    return fail(where(i) + nameAt(i, position) + ": строка задания длиннее " +
+                                std::to_string(enginerule::kLineUsed) +
+                                " знаков, расчётная программа это значение не прочтёт; уменьшите числа строки.");
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::string> engineCheck() const {
+        const std::optional<engine::JobRefusal> refusal = engine::checkJob(lines_, CarriedReferences());
+        if (!refusal || refusal->kind == Kind::References || refusal->kind == Kind::Incomplete) return std::nullopt;
+        const engine::JobRefusal& r = *refusal;
+        if (r.kind == Kind::TooMany) {
+            std::size_t sections = 0;
+            for (const TParcelList& line : p_.Lines) sections += line.Parcels.size();
+            return fail("В проекте " + std::to_string(sections) + " участков; расчётная программа принимает не более " +
+                        std::to_string(enginerule::kMaxSectionLines) + ".");
+        }
+        if (r.kind == Kind::NoSection) return fail("Не введены участки.");
+        const std::size_t lineIndex = r.table == 4 ? kFirstTableLine + 3 + static_cast<std::size_t>(r.row - 1)
+                                                   : kFirstTableLine + static_cast<std::size_t>(r.table - 1);
+        const int position = r.table == 2 ? table2Position(r.section ? r.section : table2Value(r.value).first,
+                                                           r.section ? r.value : table2Value(r.value).second)
+                                          : r.value;
+        const int section = r.table == 2 ? table2Value(position).first : 0;
+        const int value = r.table == 2 ? table2Value(position).second : position;
+        std::string text = where(lineIndex);
+        if (lineIndex < lines_.size() && position >= 1) {
+            const std::vector<std::string_view> values = valuesOf(lines_[lineIndex]);
+            const std::string written =
+                static_cast<std::size_t>(position) <= values.size() ? std::string(values[position - 1]) : "";
+            text += fieldName(r.table, section, value) + ": расчётная программа не принимает значение " + written;
+            const bool extra = r.table == 4 && static_cast<std::size_t>(r.row - 1) < rows_.size() &&
+                               rows_[static_cast<std::size_t>(r.row - 1)].extra;
+            std::string why;
+            if (const auto field = fieldOf(r.table, section, value)) {
+                const enginerule::FieldRange range = FieldRangeOf(*field);
+                const auto parsed = parseRealField(written);
+                if (!parsed || !range.contains(*parsed)) why = "допустимо " + rangeText(range);
+            }
+            if (why.empty()) why = ruleOf(r.table, section, value, extra);
+            if (!why.empty()) text += " (" + why + ")";
+            text += ".";
+        } else {
+            text += "расчётная программа не принимает задание.";
+        }
+        // The engine's own record, for reference.
+        const std::string_view record = trimRight(r.message);
+        const std::size_t first = record.find_first_not_of(' ');
+        return cp1251(text) + (first == std::string_view::npos ? std::string() : "\n" + std::string(record.substr(first)));
+    }
+
+    std::optional<std::string> lineHeads() const {
+        int heads = 0;
+        for (const TParcelList& line : p_.Lines)
+            for (const TParcel& s : line.Parcels)
+                if (s.Beg == 1) ++heads;
+        if (heads > enginerule::kMaxLines)
+            return fail("От шин ТП (узла 1) отходят " + std::to_string(heads) +
+                        " участков; расчётная программа принимает не более " + std::to_string(enginerule::kMaxLines) +
+                        " отходящих линий.");
+        return std::nullopt;
     }
 
     const TQuorv04_Project& p_;
-    const TJobDirectory& d_;
-    std::string where_;  // "Линия n, участок b-e: "
+    const std::string text_;
+    const std::vector<std::string> lines_;
+    const std::vector<RowOrigin> rows_;
 };
-
-std::optional<std::string> Checker::run() {
-    if (auto failed = project()) return failed;
-    int sections = 0, heads = 0;
-    for (const TParcelList& line : p_.Lines) {
-        for (const TParcel& s : line.Parcels) {
-            ++sections;
-            if (s.Beg == 1) ++heads;
-        }
-    }
-    if (sections > kJobMaxSections)
-        return fail("В проекте " + std::to_string(sections) + " участков; расчётная программа принимает не более " +
-                    std::to_string(kJobMaxSections) + ".");
-    if (heads > kJobMaxLineHeads)
-        return fail("От шин ТП (узла 1) отходят " + std::to_string(heads) +
-                    " участков; расчётная программа принимает не более " + std::to_string(kJobMaxLineHeads) +
-                    " отходящих линий.");
-    for (const TParcelList& line : p_.Lines) {
-        for (const TParcel& s : line.Parcels) {
-            where_ = "Линия " + std::to_string(line.Numb) + ", участок " + std::to_string(s.Beg) + "-" +
-                     std::to_string(s.End) + ": ";
-            if (auto failed = section(line, s)) return failed;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> Checker::project() {
-    if (p_.NumbTP < 0 || p_.NumbTP > 9999) return fail("Номер ТП должен быть от 0 до 9999.");
-    if (p_.TransNumb < 0 || p_.TransNumb > 2) return fail("Число трансформаторов должно быть от 1 до 2.");
-    if (IndexOfPower(p_.FixPower) < 0) return fail("Мощность трансформатора не из ряда мощностей.");
-    if (!p_.bNewBuild && p_.FixPower == 0) return fail("Для существующей ТП нужно задать мощность трансформатора.");
-    if (p_.TypeLoading < 1 || p_.TypeLoading > d_.LoadKinds)
-        return fail("Тип нагрузки должен быть от 1 до " + std::to_string(d_.LoadKinds) + ".");
-    if (p_.Zone < 0 || p_.Zone > d_.Zones) return fail("Климатическая зона должна быть от 1 до " + std::to_string(d_.Zones) + ".");
-    if (p_.MidTemp < -kInt16Max || p_.MidTemp > kInt16Max) return fail("Среднесуточная температура вне допустимого диапазона.");
-    if (std::to_string(p_.bPhase).size() > static_cast<size_t>(kJobFieldWidth))
-        return fail("Способ выбора фазных проводов вне допустимого диапазона.");
-    int usable = 0;
-    for (int i = 0; i < kWireMarkRecords; ++i) {
-        const int mark = p_.WMark[i].MarkCode;
-        const int crossSection = i + 1;
-        const std::string what = "Сечение " + std::to_string(refdata::SectionOf(i)) + " мм2: ";
-        if (mark < 0 || mark > d_.Marks) return fail(what + "неизвестная марка провода " + std::to_string(mark) + ".");
-        if (mark > 0 && (mark > 16 || !d_.Selectable[mark]))
-            return fail(what + "марка " + std::to_string(mark) + " не выбирается по приведённым затратам.");
-        if (mark > 0 && !wireOk(mark, crossSection))
-            return fail(what + "провод марки " + std::to_string(mark) + " такого сечения не выпускается.");
-        if (mark > 0 && p_.WMark[i].Allowed) ++usable;
-    }
-    if (usable == 0) return fail("Не выбраны сечения проводов.");
-    if (p_.MaxNumbProfile < 0 || p_.MaxNumbProfile > usable)
-        return fail("Число используемых сечений должно быть от 0 до " + std::to_string(usable) + ".");
-    const double lossF = writtenReal(p_.NegProfitF), lossL = writtenReal(p_.NegProfitL);
-    if (!(lossF > 0) || lossF > d_.MaxLossPct || realText(p_.NegProfitF, false).size() > kJobFieldWidth)
-        return fail("Допустимые потери напряжения в фазных проводах должны быть больше 0 и не больше " +
-                    std::to_string(d_.MaxLossPct) + " %.");
-    if (!(lossL >= 0) || lossL > lossF)
-        return fail("Допустимые потери напряжения от осветительной нагрузки должны быть от 0 до потерь в фазных проводах.");
-    if (p_.TypeZach < 1 || p_.TypeZach > kSchemeCount)
-        return fail("Типовая схема защиты должна быть от 1 до " + std::to_string(kSchemeCount) + ".");
-    if (p_.Span < 1 || p_.Span > 100) return fail("Расчётный пролёт должен быть от 1 до 100 м.");
-    if (p_.MinZone < 0 || p_.MinZone > kInt16Max)
-        return fail("Минимальная зона защиты должна быть от 0 до " + std::to_string(kInt16Max) + " м.");
-    return std::nullopt;
-}
-
-std::optional<std::string> Checker::group(const TUserKnot& u, bool first) {
-    const std::string which = first ? "" : "вторая группа потребителей: ";
-    if (u.code < (first ? 0 : 1) || u.code > kJobMaxConsumerCode)
-        return failAt(which + "код потребителя должен быть от " + (first ? "0" : "1") + " до " +
-                      std::to_string(kJobMaxConsumerCode) + ".");
-    if (u.code != 0 && d_.CodesKnown && !d_.CodeHasLoads[u.code])
-        return failAt(which + "код потребителя " + std::to_string(u.code) + " не описан в справочнике нагрузок.");
-    if (u.numb < 0 || u.numb > kInt16Max)
-        return failAt(which + "число потребителей должно быть от 0 до " + std::to_string(kInt16Max) + ".");
-    if (!(u.FixPower >= 0) || u.FixPower > kJobMaxConsumerLoad)
-        return failAt(which + "мощность одного потребителя должна быть от 0 до " +
-                      std::to_string(static_cast<int>(kJobMaxConsumerLoad)) + " кВт.");
-    if (u.FixPower > 0 && writtenReal(u.FixPower) == 0)
-        return failAt(which + "мощность одного потребителя меньше 0,05 кВт (записывается с одним знаком после точки).");
-    const bool motor = u.bED && (u.WorkCurrent != 0 || u.InitCurrent != 0 || u.PowerFactor != 0 ||
-                                 u.InitLegVoltage != 0 || u.WorkLegVoltage != 0);
-    if (u.code == 0 && (u.numb != 0 || u.FixPower != 0 || motor))
-        return failAt("не задан код потребителя, а число, мощность или двигатель заданы.");
-    if (!motor) return std::nullopt;
-    if (!first)
-        return failAt("двигатель задан во второй группе потребителей; двигатель может быть только в первой группе узла.");
-    if (u.WorkCurrent < 0 || u.WorkCurrent > kInt16Max)
-        return failAt("рабочий ток двигателя должен быть от 0 до " + std::to_string(kInt16Max) + " А.");
-    if (u.WorkCurrent >= 2) {
-        if (u.InitCurrent <= u.WorkCurrent || u.InitCurrent > kInt16Max)
-            return failAt("пусковой ток двигателя должен быть больше рабочего (и не больше " + std::to_string(kInt16Max) +
-                          " А).");
-        for (const int pct : {u.PowerFactor, u.InitLegVoltage, u.WorkLegVoltage})
-            if (pct < 0 || pct > 100)
-                return failAt("коэффициент мощности и допустимые напряжения двигателя задаются от 0 до 100 %.");
-    } else if (u.InitCurrent != 0 || u.PowerFactor != 0 || u.InitLegVoltage != 0 || u.WorkLegVoltage != 0) {
-        return failAt("рабочий ток двигателя меньше 2 А (двигателя нет), а его остальные данные заданы.");
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> Checker::givenWires(const TParcel& s) {
-    const int phase = refdata::IndexOfSection(s.Wires[PhaseWire].Section);
-    if (phase < 0 || s.PhaseNumb < 1 || s.PhaseNumb > 3) return std::nullopt;  // not written
-    const int mark = s.Wires[PhaseWire].MarkCode;
-    const char* names[] = {"фазный", "нулевой", "фонарный"};
-    for (const SectionWire w : {PhaseWire, NeutralWire, LampWire}) {
-        const int position = refdata::IndexOfSection(s.Wires[w].Section);
-        if (position < 0) continue;  // written as none
-        if (!wireOk(mark, position + 1))
-            return failAt(std::string("существующий ") + names[w] + " провод марки " + std::to_string(mark) +
-                          " сечением " + std::to_string(s.Wires[w].Section) + " мм2 не известен расчётной программе.");
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> Checker::section(const TParcelList&, const TParcel& s) {
-    if (s.Beg == s.End) return failAt("начало и конец участка совпадают.");
-    if (s.Length <= 0 || s.Length > kInt16Max)
-        return failAt("длина участка должна быть от 1 до " + std::to_string(kInt16Max) + " м.");
-    if (s.LighDemand < 0 || s.LighDemand > kInt16Max)
-        return failAt("нагрузка уличного освещения должна быть от 0 до " + std::to_string(kInt16Max) + " Вт.");
-    if (auto failed = group(s.Users[0], true)) return failed;
-    if (s.Ucount >= 2)
-        if (auto failed = group(s.Users[1], false)) return failed;
-    return givenWires(s);
-}
 
 }  // namespace
 
-TJobDirectory ParseJobDirectory(const std::string& text) {
-    TJobDirectory d;
-    std::vector<std::string> lines;
-    for (std::string& line : splitLines(text))
-        if (!line.starts_with(':')) lines.push_back(std::move(line));
-    size_t at = 0;
-    auto next = [&]() -> std::optional<std::vector<std::string_view>> {
-        if (at >= lines.size()) return std::nullopt;
-        return splitAtCommas(lines[at++]);
-    };
-    const auto constants = next();
-    if (!constants) return d;
-    int c[11] = {};
-    for (size_t i = 0; i < 10; ++i) {
-        const auto v = intAt(*constants, i);
-        if (!v || *v < 0 || *v > 1000) return d;
-        c[i + 1] = static_cast<int>(*v);
-    }
-    if (c[5] > 16 || c[6] > 10) return d;
-    d.Zones = c[3];
-    d.LoadKinds = c[4];
-    d.Marks = c[5];
-    d.Sections = c[6];
-    d.Regions = c[7];
-    d.MaxLossPct = c[8];
-    at += 2 + static_cast<size_t>(d.Marks) + 1;  // tables 2 and 3, the mark names, table 5
-    for (int table : {6, 7}) {
-        for (int m = 1; m <= d.Marks; ++m) {
-            const auto row = next();
-            if (!row) return d;
-            for (int s = 1; s <= d.Sections; ++s) {
-                const size_t i = static_cast<size_t>(s - 1);
-                if (i >= row->size()) return d;
-                const auto value = parseRealField((*row)[i]);
-                if (!value) return d;
-                const bool given = *value != 0;
-                d.WireMade[s][m] = table == 6 ? given : d.WireMade[s][m] && given;
-            }
+engine::ReferenceFiles CarriedReferences() {
+    return [](const std::string& name) -> std::optional<std::string> {
+        static std::mutex mutex;
+        static std::map<std::string, std::optional<std::string>> known;
+        const std::lock_guard lock(mutex);
+        if (const auto it = known.find(name); it != known.end()) return it->second;
+        std::optional<std::string> bytes;
+        for (const refdata::TEmbeddedFile& file : refdata::EmbeddedFiles()) {
+            if (name != file.WrittenName) continue;
+            if (const auto carried = refdata::EmbeddedBytes(file.ResId)) bytes = carried->toStdString();
+            break;
         }
-    }
-    const auto selectable = next();
-    if (!selectable) return d;
-    for (int m = 1; m <= d.Marks; ++m) {
-        const auto v = intAt(*selectable, static_cast<size_t>(m - 1));
-        if (!v) return d;
-        d.Selectable[m] = *v == 1;
-    }
-    d.Valid = true;
-    return d;
+        return known.emplace(name, std::move(bytes)).first->second;
+    };
 }
 
-const TJobDirectory& JobDirectory() {
-    static const TJobDirectory directory = [] {
-        const auto bytes = refdata::EmbeddedBytes(kDirectory1ResId);
-        TJobDirectory d = bytes ? ParseJobDirectory(bytes->toStdString()) : TJobDirectory{};
-        // A code whose load record is all zero is one nobody uses; the engine refuses it. The
-        // twelve load words of a record follow its first two words.
-        if (const auto loads = refdata::EmbeddedBytes(kConsumerLoadsResId);
-            loads && loads->size() >= kJobMaxConsumerCode * kConsumerRecordBytes) {
-            for (int code = 1; code <= kJobMaxConsumerCode; ++code) {
-                const char* record = loads->constData() + (code - 1) * kConsumerRecordBytes;
-                d.CodeHasLoads[code] = std::any_of(record + 8, record + 8 + 12 * 4, [](char b) { return b != 0; });
-            }
-            d.CodesKnown = true;
-        }
-        return d;
-    }();
+const std::optional<engine::Directory1>& CarriedDirectory() {
+    static const std::optional<engine::Directory1> directory = engine::readDirectory1(CarriedReferences());
     return directory;
 }
 
-std::optional<std::string> CheckJobLimits(const TQuorv04_Project& project, const TJobDirectory& dir) {
-    if (!dir.Valid) return std::nullopt;  // the engine reads its own directory and says what is wrong
-    return Checker(project, dir).run();
+enginerule::FieldRange FieldRangeOf(enginerule::JobField field) {
+    const auto& d = CarriedDirectory();
+    return enginerule::rangeOf(field, d ? engine::dirBounds(*d) : enginerule::DirBounds{});
 }
+
+bool WireMade(int markCode, int sizePosition) {
+    const auto& d = CarriedDirectory();
+    return !d || engine::wireMade(*d, markCode, sizePosition + 1);
+}
+
+bool MarkOffered(int markCode, int sizePosition) {
+    const auto& d = CarriedDirectory();
+    return !d || (engine::wireMade(*d, markCode, sizePosition + 1) && engine::markSelectable(*d, markCode));
+}
+
+std::optional<std::string> CheckJobLimits(const TQuorv04_Project& project) { return Checker(project).run(); }
 
 }  // namespace q04::editor

@@ -1,39 +1,40 @@
-// The engine's limits, checked on the project before a job is written: every value must fit
-// its field of the job line and the range the engine accepts, and the network must fit the
-// engine's data model. A project that passes is never refused by the engine's job reader.
+// The engine's judgement of a project's job before it is written: the engine's own job reader
+// reads the job the calculation would write, against the reference files the program carries,
+// and a refusal comes back naming the project's line, section and field. The ranges the
+// dialogs offer come from the same place, so a dialog never stores what the engine refuses
+// for its range, nor clamps what the engine accepts.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "common/engine_rules.h"
 #include "editor/qxdata.h"
+#include "engine/jobcheck.h"
 
 namespace q04::editor {
 
-// Sizes of the engine's data model.
-constexpr int kJobMaxSections = 159;     // section lines of one job (section 1 is the busbar)
-constexpr int kJobMaxLineHeads = 16;     // outgoing lines: sections that start at the busbar
-constexpr int kJobMaxConsumerCode = 384;
-constexpr int kJobFieldWidth = 10;       // characters of one value of a job line
-constexpr float kJobMaxConsumerLoad = 10000.0f;  // kW of one consumer: above any 0.38 kV consumer
+// The reference files of the engine the program carries, by name.
+engine::ReferenceFiles CarriedReferences();
 
-// What the engine's directory 1 says about the values of a job: read from the directory the
-// program carries, so that the check and the engine agree.
-struct TJobDirectory {
-    int Zones = 5, LoadKinds = 28, Marks = 11, Sections = 10, Regions = 42, MaxLossPct = 15;
-    bool Selectable[17] = {};
-    bool WireMade[11][17] = {};  // [cross-section 1..10][mark 1..16]: resistance and current given
-    bool CodeHasLoads[385] = {};  // [consumer code 1..384]: its load record is not empty
-    bool CodesKnown = false;      // CodeHasLoads was filled from the carried load records
-    bool Valid = false;
-};
-// The carried directory 1; Valid is false when it could not be read (the engine will then say why).
-const TJobDirectory& JobDirectory();
-// A directory-1 text (SPRAV1.DAT, Windows-1251).
-TJobDirectory ParseJobDirectory(const std::string& text);
+// Directory 1 the program carries, read by the engine; nothing when it cannot be read.
+const std::optional<engine::Directory1>& CarriedDirectory();
 
-// The first value of the project the engine would refuse or could not hold, as a Windows-1251
-// message that names the line and the section; nothing when the job fits.
-std::optional<std::string> CheckJobLimits(const TQuorv04_Project& project, const TJobDirectory& dir = JobDirectory());
+// The range the engine accepts for a value of the job, bounded by the carried directory 1.
+enginerule::FieldRange FieldRangeOf(enginerule::JobField field);
+
+// True when the carried directory 1 has wire mark `markCode` (1..) in the nominal cross-section
+// at `sizePosition` (0..9 of NominalSections): the engine can use such a wire. True for every
+// wire when the directory cannot be read (nothing is withheld on a guess).
+bool WireMade(int markCode, int sizePosition);
+// True when the project may allow mark `markCode` for that cross-section: the wire is made and
+// the mark is one the construction costs may choose.
+bool MarkOffered(int markCode, int sizePosition);
+
+// The first value of the project the engine would refuse, or could not read as it is written,
+// as a Windows-1251 message that names the line and the section; nothing when the job fits.
+// A project whose job the engine's check cannot run (its files cannot be read) passes: the
+// engine then says what is wrong.
+std::optional<std::string> CheckJobLimits(const TQuorv04_Project& project);
 
 }  // namespace q04::editor

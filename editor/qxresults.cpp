@@ -8,6 +8,8 @@
 #include <set>
 
 #include "common/codepage.h"
+#include "common/engine_rules.h"
+#include "common/engine_texts.h"
 #include "common/record.h"
 #include "common/textfile.h"
 
@@ -17,7 +19,6 @@ namespace {
 // Header lines of the five report blocks (HAP.DAT).
 constexpr int kHeaderCount[5] = {6, 9, 11, 11, 11};
 constexpr int kBlock2Width = 95;
-const std::set<int> kBlockingCodes = {1, 2, 3, 4, 5, 7, 10, 16};
 
 struct Broken {
     std::size_t line;  // 0-based line of the output
@@ -99,40 +100,15 @@ private:
     const std::string& text_;
 };
 
-struct Diagnostic {
-    int code;
-    const char* prefix;  // UTF-8, with its leading blank
-};
-// Texts in the order of the codes; 7 and 10 start like no other.
-const Diagnostic kDiagnostics[] = {
-    {1, " СЕТЬ ЗАМКНУТА ЛИБО ИМЕЕТ РАЗРЫВ"},
-    {2, " НЕКОРРЕКТНОСТЬ В СУЩЕСТВУЮЩИХ ПРОВОДАХ"},
-    {3, " ПО РАСЧЕТНОЙ НАГРУЗКЕ"},
-    {4, " В СПРАВОЧНИКЕ ЗАЩИТ НЕТ ТИПОВОЙ СХЕМЫ ДЛЯ ТР-РА МОЩН."},
-    {5, " В СПРАВ-Е ЗАЩИТ НЕТ НИ ОДНОЙ ТИПОВОЙ СХЕМЫ ДЛЯ ТП МОЩН."},
-    {6, " ПО НАГРЕВУ НЕ М/Б ВЫБРАН НИ ОДИН ПРОВОД"},
-    {7, " В РАЗДЕЛЕ 1 ТАБЛИЦЫ 2 ИСХ.ДАННЫХ НЕТ НИ ОДНОЙ МАРКИ ДЛЯ"},
-    {8, " РАСЧЕТНЫЕ ПОТЕРИ НАПРЯЖЕНИЯ В ФАЗНЫХ ПРОВОДАХ БОЛЬШЕ "},
-    {9, " ОТНОС.НАПРЯЖЕНИЕ НА ЗАЖИМАХ ДВИГАТЕЛЯ НИЖЕ МИНИМУМА"},
-    {10, " В НАБОРЕ ЗАЩИТ В НАЧАЛЕ ОТХОДЯЩИХ ЛИНИЙ СПРАВ-КА НЕТ НИ"},
-    {11, " НОМИНАЛЬНЫЙ ТОК АППАРАТА ЗАЩИТЫ НА УЧАСТКЕ 1-"},
-    {12, " АППАРАТ ЗАЩИТЫ НА УЧАСТКЕ"},
-    {13, " ПРЕД.ОТКЛЮЧАЕМЫЙ ТОК АППАРАТА ЗАЩИТЫ НА УЧАСТКЕ 1-"},
-    {14, " ТОК СРАБАТЫВАНИЯ ЭЛ.МАГН.РАСЦЕПИТЕЛЯ АППАРАТА НА УЧАСТКЕ 1-"},
-    {15, " ЭФФЕКТ.ТОК.ОТСЕЧКИ АППАРАТА НА УЧАСТКЕ 1-"},
-    {16, " В ИНФОРМАЦИОННОЙ МОДЕЛИ НЕТ МЕСТА ДЛЯ РАЗМЕЩЕНИЯ "},
-    {17, " АППАРАТ НА УЧАСТКЕ"},
-    {18, " РАСЧЕТНЫЕ ПОТЕРИ НАПРЯЖЕНИЯ ОТ ОСВЕТИТЕЛЬНОЙ НАГРУЗКИ "},
-};
-
 // The code of a diagnostic line, 0 when it is none.
 int diagnosticCode(const std::string& line) {
-    for (const Diagnostic& d : kDiagnostics) {
-        static std::map<int, std::string> encoded;
-        auto& prefix = encoded[d.code];
-        if (prefix.empty()) prefix = cp1251(d.prefix);
-        if (startsWith(line, prefix)) return d.code;
-    }
+    static const std::vector<std::string> leads = [] {
+        std::vector<std::string> encoded;
+        for (const std::string_view lead : enginetext::kDiagnosticLeads) encoded.push_back(cp1251(lead));
+        return encoded;
+    }();
+    for (std::size_t code = 1; code < leads.size(); ++code)
+        if (startsWith(line, leads[code])) return static_cast<int>(code);
     return 0;
 }
 
@@ -219,7 +195,7 @@ void Reader::readDiagnostics(std::size_t before) {
         TResultDiagnostic d;
         d.Code = diagnosticCode(lines_[k]);
         d.Text = utf8(trimBoth(lines_[k]));
-        d.Blocking = kBlockingCodes.contains(d.Code);
+        d.Blocking = enginerule::isBlocking(d.Code);
         r_.Diagnostics.push_back(std::move(d));
         diagLines_.push_back(k);
     }
@@ -262,7 +238,9 @@ void Reader::readProtection(std::size_t before) {
         TProtLine l;
         l.Line = x.integer(2, 2, "линия");
         l.Device = x.text(5, 16);
-        const std::pair<int, int> marks[] = {{28, 8}, {43, 16}, {58, 32}, {73, 64}, {79, 128}};
+        using namespace enginerule::defect;
+        const std::pair<int, int> marks[] = {
+            {28, kRatingLow}, {43, kBreakingLow}, {58, kReleaseLow}, {73, kCutoffLow}, {79, kUnprotected}};
         std::string row = x.raw();
         row.resize(std::max<std::size_t>(row.size(), 79), ' ');
         for (const auto& [col, bit] : marks)
@@ -528,16 +506,18 @@ void Reader::diagnosticSections() {
         const std::string& line = lines_[diagLines_[d]];
         int start = 0, endNode = 0;
         const Fields x(lines_, diagLines_[d]);
-        auto after = [&](const char* prefixUtf8) { return static_cast<int>(cp1251(prefixUtf8).size()); };
+        auto after = [&](int code) {
+            return static_cast<int>(cp1251(enginetext::kDiagnosticLeads.at(static_cast<std::size_t>(code))).size());
+        };
         switch (diag.Code) {
             case 11: case 13: case 14: case 15: {
-                const int p = after(kDiagnostics[diag.Code - 1].prefix);
+                const int p = after(diag.Code);
                 start = 1;
                 endNode = x.integer(p + 1, 3, "узел");
                 break;
             }
             case 12: case 17: {
-                const int p = after(kDiagnostics[diag.Code - 1].prefix);
+                const int p = after(diag.Code);
                 start = x.integer(p + 1, 4, "узел");
                 if (x.field(p + 5, 1) != "-") x.fail("нет «-» между узлами");
                 endNode = x.integer(p + 6, 3, "узел");
@@ -731,7 +711,9 @@ std::vector<std::string> RenderProtectionRows(const TResults& r) {
         l += formatI(p.Reach, 6) + " ";
         if (zero(p.Iem)) blankAt(l, 54, 56);
         if (zero(p.CutoffRatio)) blankAt(l, 67, 71);
-        const std::pair<int, int> marks[] = {{27, 8}, {42, 16}, {57, 32}, {72, 64}, {78, 128}};
+        using namespace enginerule::defect;
+        const std::pair<int, int> marks[] = {
+            {27, kRatingLow}, {42, kBreakingLow}, {57, kReleaseLow}, {72, kCutoffLow}, {78, kUnprotected}};
         for (const auto& [col, bit] : marks)
             if (p.Defects & bit) l[static_cast<std::size_t>(col - 1)] = '*';
         out.push_back(" " + l);
@@ -767,8 +749,8 @@ TResultLimits LimitsOf(const TQuorv04_Project& project, const TNodeMap& nodes) {
                 const TUserKnot& user = s.Users[static_cast<std::size_t>(u)];
                 if (!user.bED) continue;
                 // The engine's defaults for a motor without allowed voltages.
-                const double startMin = user.InitLegVoltage ? user.InitLegVoltage : 80;
-                const double runMin = user.WorkLegVoltage ? user.WorkLegVoltage : 80;
+                const double startMin = user.InitLegVoltage ? user.InitLegVoltage : enginerule::kDefaultMotorVoltage;
+                const double runMin = user.WorkLegVoltage ? user.WorkLegVoltage : enginerule::kDefaultMotorVoltage;
                 limits.MotorMinimum[nodes.EngineNodeOf(l, s.End)] = {startMin, runMin};
             }
         }

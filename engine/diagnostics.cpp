@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/codepage.h"
+#include "common/engine_rules.h"
 #include "common/engine_texts.h"
 #include "engine/tree.h"
 
@@ -13,10 +14,13 @@ namespace {
 
 namespace text = enginetext;
 
-// A text that starts its record, after one blank; `more` follows it directly. UTF-8.
-std::string lead(std::string_view text, std::string_view more = {}) {
-    return " " + std::string(text) + std::string(more);
+// How the record of a diagnostic begins; `more` follows it directly. UTF-8.
+std::string lead(JobError e, std::string_view more = {}) {
+    return std::string(text::kDiagnosticLeads.at(static_cast<std::size_t>(e))) + std::string(more);
 }
+
+// A text that starts its record, after one blank. UTF-8.
+std::string lead(std::string_view text) { return " " + std::string(text); }
 
 bool hasBit(const Network& net, int k, int bit) {
     return (static_cast<std::uint8_t>(net.attr(k, Attr::ProtBits)) & bit) != 0;
@@ -56,12 +60,12 @@ void writeNoTransformer(EngineState& s) {
     // field's overflow (stars), never converted out of range.
     const double kva = std::floor(static_cast<double>(s.net.sectionMaxLoad(1)) + 0.5);
     const auto load = std::fabs(kva) < 1e15 ? static_cast<std::int64_t>(kva) : std::int64_t{1} << 60;
-    s.out.write(Record().text(cp1251(lead(text::kNoTransformer))).i(load, 5).text(cp1251(" КВА НЕ М/Б ВЫБРАН НИ ОДИН ТР-Р")));
+    s.out.write(Record().text(cp1251(lead(JobError::NoTransformer))).i(load, 5).text(cp1251(" КВА НЕ М/Б ВЫБРАН НИ ОДИН ТР-Р")));
 }
 
 void writeNoSchemeForPower(EngineState& s) {
     s.out.write(Record()
-                    .text(cp1251(lead(text::kNoSchemeForPower)))
+                    .text(cp1251(lead(JobError::NoSchemeForPower)))
                     .i(transformerPowerKva(s), 5)
                     .text(cp1251(" КВА ГОСТ "))
                     .text(standardName(s.job.transformerStandard)));
@@ -69,7 +73,7 @@ void writeNoSchemeForPower(EngineState& s) {
 
 void writeNoSchemeForSubstation(EngineState& s) {
     s.out.write(Record()
-                    .text(cp1251(lead(text::kNoSchemeForSubstation)))
+                    .text(cp1251(lead(JobError::NoSchemeForSubstation)))
                     .i(s.job.header(JobHeader::TransformerCount), 2)
                     .text("*")
                     .i(transformerPowerKva(s), 4)
@@ -90,10 +94,8 @@ int transformerPowerKva(const EngineState& s) {
 }
 
 bool reportAllowed(const RunState& run) {
-    for (const JobError e : {JobError::NetworkBroken, JobError::ExistingWires, JobError::NoTransformer,
-                             JobError::NoSchemeForPower, JobError::NoSchemeForSubstation, JobError::NoMarkFrom35,
-                             JobError::NoLineStartDevice, JobError::NoRoomForSection})
-        if (run.jobError(e) != 0) return false;
+    for (const int code : enginerule::kBlockingDiagnostics)
+        if (run.jobError.at(code) != 0) return false;
     return true;
 }
 
@@ -101,30 +103,30 @@ void NC0430(EngineState& s) {
     auto set = [&](JobError e) { return s.run.jobError(e) != 0; };
     using namespace protbit;
 
-    if (set(JobError::NetworkBroken)) s.sayList(text::kNetworkBroken);
-    if (set(JobError::ExistingWires)) s.sayList(text::kExistingWires);
+    if (set(JobError::NetworkBroken)) s.say(lead(JobError::NetworkBroken));
+    if (set(JobError::ExistingWires)) s.say(lead(JobError::ExistingWires));
     if (set(JobError::NoTransformer)) writeNoTransformer(s);
     if (set(JobError::NoSchemeForPower)) writeNoSchemeForPower(s);
     if (set(JobError::NoSchemeForSubstation)) writeNoSchemeForSubstation(s);
-    if (set(JobError::NoWireByHeating)) s.sayList(text::kNoWireByHeating);
-    if (set(JobError::NoMarkFrom35)) s.say(lead(text::kNoMarkFrom35, " СЕЧЕНИЯ БОЛЬШЕ ИЛИ РАВНОГО 35 ММ2"));
-    if (set(JobError::PhaseLoss)) s.say(lead(text::kPhaseLoss, " ДОПУСТИМЫХ"));
-    if (set(JobError::MotorVoltage)) s.say(lead(text::kMotorVoltage));
+    if (set(JobError::NoWireByHeating)) s.say(lead(JobError::NoWireByHeating));
+    if (set(JobError::NoMarkFrom35)) s.say(lead(JobError::NoMarkFrom35, " СЕЧЕНИЯ БОЛЬШЕ ИЛИ РАВНОГО 35 ММ2"));
+    if (set(JobError::PhaseLoss)) s.say(lead(JobError::PhaseLoss, "ДОПУСТИМЫХ"));
+    if (set(JobError::MotorVoltage)) s.say(lead(JobError::MotorVoltage));
     if (set(JobError::NoLineStartDevice))
-        s.say(lead(text::kNoLineStartDevice, " ОДНОЙ ЗАЩИТЫ,ВЫБИРАЕМОЙ ПРОИЗВОЛЬНО ПО РАСЧЕТНОМУ ТОКУ ЛИНИИ"));
+        s.say(lead(JobError::NoLineStartDevice, " ОДНОЙ ЗАЩИТЫ,ВЫБИРАЕМОЙ ПРОИЗВОЛЬНО ПО РАСЧЕТНОМУ ТОКУ ЛИНИИ"));
     if (set(JobError::LineDeviceRating))
-        writeHeadDefects(s, kRatingLow, lead(text::kLineDeviceRating, " НА УЧАСТКЕ 1-"), " МЕНЬШЕ РАСЧЕТНОГО");
+        writeHeadDefects(s, kRatingLow, lead(JobError::LineDeviceRating), " МЕНЬШЕ РАСЧЕТНОГО");
     if (set(JobError::DeviceNotChosen))
-        writeSectionDefects(s, kRatingLow, false, lead(text::kDeviceNotChosen), " НЕ ВЫБРАН");
+        writeSectionDefects(s, kRatingLow, false, lead(JobError::DeviceNotChosen), " НЕ ВЫБРАН");
     if (set(JobError::BreakingCurrent))
-        writeHeadDefects(s, kBreakingLow, lead(text::kBreakingCurrent), " МЕНЬШЕ МАКСИМАЛЬНОГО ТОКА К.З.");
+        writeHeadDefects(s, kBreakingLow, lead(JobError::BreakingCurrent), " МЕНЬШЕ МАКСИМАЛЬНОГО ТОКА К.З.");
     if (set(JobError::ReleaseCurrent))
-        writeHeadDefects(s, kReleaseLow, lead(text::kReleaseCurrent, " 1-"), " МЕНЬШЕ ТОКА УСТАВКИ");
-    if (set(JobError::CutoffCurrent)) writeHeadDefects(s, kCutoffLow, lead(text::kCutoffCurrent), " МЕНЬШЕ МИНИМУМА");
-    if (set(JobError::NoRoomForSection)) s.say(lead(text::kNoRoomForSection, " ДОПОЛНИТЕЛЬНОГО УЧАСТКА"));
+        writeHeadDefects(s, kReleaseLow, lead(JobError::ReleaseCurrent), " МЕНЬШЕ ТОКА УСТАВКИ");
+    if (set(JobError::CutoffCurrent)) writeHeadDefects(s, kCutoffLow, lead(JobError::CutoffCurrent), " МЕНЬШЕ МИНИМУМА");
+    if (set(JobError::NoRoomForSection)) s.say(lead(JobError::NoRoomForSection, "ДОПОЛНИТЕЛЬНОГО УЧАСТКА"));
     if (set(JobError::DeviceCoverage))
-        writeSectionDefects(s, kUnprotected, true, " АППАРАТ НА УЧАСТКЕ", lead(text::kDeviceCoverage));
-    if (set(JobError::LightingLoss)) s.say(lead(text::kLightingLoss, " БОЛЬШЕ ДОПУСТИМЫХ"));
+        writeSectionDefects(s, kUnprotected, true, lead(JobError::DeviceCoverage), lead(text::kDeviceCoverage));
+    if (set(JobError::LightingLoss)) s.say(lead(JobError::LightingLoss, "БОЛЬШЕ ДОПУСТИМЫХ"));
     s.design.lineFlags.fill(0);
 }
 

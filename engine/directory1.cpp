@@ -153,7 +153,7 @@ void readDevices(Directory1Reader& r, Directory1& d) {
 }  // namespace
 
 void NC0401(EngineState& s) {
-    const auto bytes = readFileBytes(s.path("SPRAV1.DAT"));
+    const auto bytes = s.readFile("SPRAV1.DAT");
     if (!bytes) {
         s.sayList("НЕТ ФАЙЛА SPRAV1.DAT");
         s.stop(ExitCode::Directory1);

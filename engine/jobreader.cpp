@@ -13,6 +13,7 @@
 #include "common/layout.h"
 #include "common/textfile.h"
 #include "engine/directory1.h"
+#include "engine/jobcheck.h"
 #include "engine/readcache.h"
 #include "engine/refdirs.h"
 
@@ -20,20 +21,21 @@ namespace q04::engine {
 
 namespace {
 
-constexpr int kIntWidth = 10;   // an integer value is read from at most 10 characters
-constexpr int kRealWidth = 10;  // so is a real
-constexpr size_t kLineUsed = 80;
-constexpr size_t kNameWidth = 78;
+using enginerule::JobField;
+using enginerule::kFieldWidth;
+using enginerule::kLineUsed;
+using enginerule::kNameWidth;
 constexpr size_t kEchoRecordLength = 132;  // the longest record of the table-2 echo
-// Table 4 value 6: no consumer of a 0.38 kV network takes more than this, kW (given or specific).
-constexpr Real kMaxConsumerLoad = 10000.0f;
 
 // Why a table line was rejected.
 struct LineError {
     enum class Kind { Conversion, Value, ExtraFirst } kind;
-    int value = 0;    // value number (within the section for table 2)
+    int value = 0;    // value number (within the section for table 2); for a conversion, the
+                      // value that did not convert (the message does not name it)
     int section = 0;  // table 2 only
 };
+
+LineError conversion(int value) { return LineError{LineError::Kind::Conversion, value}; }
 
 std::string padTo(std::string_view text, size_t width) {
     std::string s(text.substr(0, std::min(text.size(), width)));
@@ -71,7 +73,7 @@ bool isBlank(std::string_view line) { return line.find_first_not_of(' ') == std:
 
 class JobReader {
 public:
-    explicit JobReader(EngineState& s) : s_(s), src_(s) {}
+    JobReader(EngineState& s, JobRefusal* refusal) : s_(s), src_(s), refusal_(refusal) {}
     ~JobReader() { closeSpr5(); }
     void read();
 
@@ -84,7 +86,19 @@ private:
     std::optional<LineError> checkTable1(std::string_view line);
     std::optional<LineError> checkTable2(std::string_view line);
     std::optional<LineError> checkTable3(std::string_view line);
+    // Table 4, one line: its values, then the steps of a section line or of an extra-consumer
+    // line, then the loads of its consumer group.
     std::optional<LineError> checkTable4(std::string_view line, bool& isSection);
+    std::optional<LineError> readTable4Values(std::string_view line);
+    std::optional<LineError> checkExtraConsumerLine();
+    std::optional<LineError> checkSectionLine(std::string_view line);
+    std::optional<LineError> checkNodesAndLength();
+    std::optional<LineError> checkConsumers(bool noConsumer);
+    std::optional<LineError> checkSectionCodes();
+    std::optional<LineError> checkLighting(std::string_view line);
+    std::optional<LineError> checkMotor(bool noConsumer);
+    std::optional<LineError> checkExistingWires();
+    std::optional<LineError> loadConsumerGroup();
     void storeTable4Line(bool isSection);
 
     void echoTable1();
@@ -92,16 +106,26 @@ private:
     void echoTable3();
     void echoTable4Line();
 
+    Record errorRecord(int table, const LineError& e) const;
     void reportError(int table, const LineError& e, std::string_view line);
     // The job file ends inside a job's name or tables 1-3: the run ends.
     [[noreturn]] void stopIncomplete() {
-        s_.out.write(Record()
-                         .text(cp1251(" НАБОР ИСХОДНЫХ ДАННЫХ В ЗАДАНИИ"))
-                         .i(s_.run.jobNumber, 3)
-                         .text(cp1251(" НЕПОЛНЫЙ")));
+        const Record r = Record()
+                             .text(cp1251(" НАБОР ИСХОДНЫХ ДАННЫХ В ЗАДАНИИ"))
+                             .i(s_.run.jobNumber, 3)
+                             .text(cp1251(" НЕПОЛНЫЙ"));
+        refuse(JobRefusal::Kind::Incomplete, 0, 0, 0, r.str());
+        s_.out.write(r);
         s_.stop(ExitCode::JobFile);
     }
     void dropJob(std::string_view why);
+    // Remembers the first refusal for a caller that asked for it.
+    void refuse(JobRefusal::Kind kind, int table, int value, int section, std::string message) {
+        if (!refusal_ || refused_) return;
+        refused_ = true;
+        *refusal_ = JobRefusal{kind, table, table == 4 ? lineNo_ : 0, value, section, std::move(message)};
+    }
+    bool within(JobField f, double v) const { return enginerule::rangeOf(f, dirBounds(s_.dir1)).contains(v); }
     void tableHeader(int table) {
         s_.out.write("");
         s_.out.write(Record().text(cp1251(" ТАБЛИЦА")).i(table, 2));
@@ -115,6 +139,8 @@ private:
 
     EngineState& s_;
     TableSource src_;
+    JobRefusal* refusal_ = nullptr;
+    bool refused_ = false;
     const std::string* spr5_ = nullptr;  // SPR5.DAT, read once per run
     int lineNo_ = 1;
     bool sectionSeen_ = false;
@@ -124,10 +150,11 @@ private:
     Real load_ = 0;                      // value 6
     bool loadPlus_ = false, lightPlus_ = false;
     std::int32_t light_ = 0;             // value 9 after its default
+    std::string_view lightField_;        // value 9 as written
     std::array<Real, 32> components_{};
 };
 
-void JobReader::reportError(int table, const LineError& e, std::string_view line) {
+Record JobReader::errorRecord(int table, const LineError& e) const {
     Record r;
     if (e.kind == LineError::Kind::Conversion) {
         if (table == 4)
@@ -145,6 +172,17 @@ void JobReader::reportError(int table, const LineError& e, std::string_view line
         else
             r.text(cp1251(" ТАБЛИЦЫ")).i(table, 2);
     }
+    return r;
+}
+
+void JobReader::reportError(int table, const LineError& e, std::string_view line) {
+    const Record r = errorRecord(table, e);
+    if (e.kind == LineError::Kind::Conversion)
+        refuse(JobRefusal::Kind::Conversion, table, e.value, 0, r.str());
+    else if (e.kind == LineError::Kind::ExtraFirst)
+        refuse(JobRefusal::Kind::Value, table, 1, 0, r.str());
+    else
+        refuse(JobRefusal::Kind::Value, table, e.value, e.section, r.str());
     s_.out.write(r);
     s_.out.write(Record().text(" ").text(line));
     s_.say(" ДЛЯ ИСПРАВЛЕНИЯ ОШИБКИ ВВЕДИТЕ СТРОКУ ЗАНОВО.");
@@ -153,7 +191,12 @@ void JobReader::reportError(int table, const LineError& e, std::string_view line
 }
 
 void JobReader::dropJob(std::string_view why) {
-    s_.out.write(Record().text(cp1251(" ЗАДАНИЕ")).i(s_.run.jobNumber, 3).text(cp1251(why)));
+    const Record r = Record().text(cp1251(" ЗАДАНИЕ")).i(s_.run.jobNumber, 3).text(cp1251(why));
+    if (why == " СНЯТО ПО ИЗБЫТКУ ДАННЫХ")
+        refuse(JobRefusal::Kind::TooMany, 4, 0, 0, r.str());
+    else if (why == " СНЯТО ПО НЕДОСТАТКУ ДАННЫХ")
+        refuse(JobRefusal::Kind::NoSection, 4, 0, 0, r.str());
+    s_.out.write(r);
     s_.run.jobStatus = 2;
     closeSpr5();
 }
@@ -182,11 +225,11 @@ bool JobReader::readSingleLineTable(int table, Check check) {
 // ---- table 1 ----
 
 std::optional<LineError> JobReader::checkTable1(std::string_view line) {
-    FieldCursor c(line, kIntWidth);
+    FieldCursor c(line, kFieldWidth);
     std::array<std::int64_t, 10> v{};
     for (int i = 1; i <= 9; ++i) {
         const auto x = parseIntField(c.next(), i == 9 ? INT32_MIN : INT16_MIN, i == 9 ? INT32_MAX : INT16_MAX);
-        if (!x) return LineError{LineError::Kind::Conversion};
+        if (!x) return conversion(i);
         v[i] = *x;
     }
     const bool plus = plusBeforeValue(line, 4);
@@ -194,10 +237,10 @@ std::optional<LineError> JobReader::checkTable1(std::string_view line) {
     const auto& d = s_.dir1;
     JobInput& job = s_.job;
 
-    if (v[1] < 0 || v[1] > 9999) return bad(1);
-    if (v[2] < 0 || v[2] > 1) return bad(2);
+    if (!within(JobField::SubstationNumber, v[1])) return bad(1);
+    if (!within(JobField::SubstationExists, v[2])) return bad(2);
     if (v[3] == 0) v[3] = 1;
-    if (v[3] < 0 || v[3] > 2) return bad(3);
+    if (!within(JobField::TransformerCount, v[3])) return bad(3);
     // Value 4: 0 (choose) or a power of the standard the "+" selects.
     job.transformerStandard = plus ? 2 : 1;
     job.transformerIndex = 0;
@@ -210,10 +253,10 @@ std::optional<LineError> JobReader::checkTable1(std::string_view line) {
             if (d.transformerPower(job.transformerStandard, i) == v[4]) job.transformerIndex = i;
         if (job.transformerIndex == 0) return bad(4);
     }
-    if (v[5] < 0 || v[5] > 1 || (v[5] == 1 && job.transformerStandard == 2)) return bad(5);
-    if (v[6] < 1 || v[6] > d.dirConst(DirConst::LoadKinds)) return bad(6);
+    if (!within(JobField::WindingConnection, v[5]) || (v[5] == 1 && job.transformerStandard == 2)) return bad(5);
+    if (!within(JobField::LoadKind, v[6])) return bad(6);
     if (v[7] == 0) v[7] = 1;
-    if (v[7] < 1 || v[7] > d.dirConst(DirConst::Zones)) return bad(7);
+    if (!within(JobField::Zone, v[7])) return bad(7);
     for (int i = 1; i <= 8; ++i) job.header.at(i) = static_cast<std::int16_t>(v[i]);
     job.phaseMethod = static_cast<std::int32_t>(v[9]);
     if (!NC0403(s_)) return bad(7);
@@ -251,18 +294,18 @@ void JobReader::echoTable1() {
 std::optional<LineError> JobReader::checkTable2(std::string_view line) {
     const auto& d = s_.dir1;
     const int n = d.dirConst(DirConst::Sizes);
-    FieldCursor c(line, kIntWidth);
+    FieldCursor c(line, kFieldWidth);
     std::vector<std::int64_t> v(static_cast<size_t>(2 * n + 3), 0);
     for (int i = 1; i <= 2 * n + 2; ++i) {
         const auto x = parseIntField(c.next(), INT16_MIN, INT16_MAX);
-        if (!x) return LineError{LineError::Kind::Conversion};
+        if (!x) return conversion(i);
         v[static_cast<size_t>(i)] = *x;
     }
     Real loss[2];
-    for (auto& l : loss) {
+    for (int i = 0; i < 2; ++i) {
         const auto x = parseRealField(c.next());
-        if (!x) return LineError{LineError::Kind::Conversion};
-        l = *x;
+        if (!x) return conversion(2 * n + 3 + i);
+        loss[i] = *x;
     }
     auto bad = [](int section, int value) { return LineError{LineError::Kind::Value, value, section}; };
     JobInput& job = s_.job;
@@ -271,7 +314,7 @@ std::optional<LineError> JobReader::checkTable2(std::string_view line) {
     // Section 1: the mark allowed for each cross-section.
     for (int i = 1; i <= n; ++i) {
         const auto m = v[static_cast<size_t>(i)];
-        if (m < 0 || m > d.dirConst(DirConst::Marks)) return bad(1, i);
+        if (!within(JobField::WireMark, static_cast<double>(m))) return bad(1, i);
         if (m > 0) {
             const int mi = static_cast<int>(m);
             if (d.markSelectable(mi) != 1 || d.wireR0(i, mi) == 0 || d.wireIadm(i, mi) == 0) return bad(1, i);
@@ -281,7 +324,7 @@ std::optional<LineError> JobReader::checkTable2(std::string_view line) {
     // Section 2: flags.
     for (int i = 1; i <= n; ++i) {
         auto f = v[static_cast<size_t>(n + i)];
-        if (f < 0 || f > 1) return bad(2, i);
+        if (!within(JobField::Flag, static_cast<double>(f))) return bad(2, i);
         if (job.wireChoice(i) == 0) f = 1;
         job.wireChoice(10 + i) = static_cast<std::int16_t>(f);
     }
@@ -294,11 +337,11 @@ std::optional<LineError> JobReader::checkTable2(std::string_view line) {
     if (count == 0) count = usable;
     job.wireChoice(21) = static_cast<std::int16_t>(count);
     const auto region = v[static_cast<size_t>(2 * n + 2)];
-    if (region < 1 || region > d.dirConst(DirConst::CostRegions)) return bad(3, 2);
+    if (!within(JobField::CostRegion, static_cast<double>(region))) return bad(3, 2);
     job.wireChoice(22) = static_cast<std::int16_t>(region);
     if (!NC0404(s_)) return bad(3, 2);
     // Section 4: allowed voltage losses.
-    if (!(loss[0] > 0) || loss[0] > static_cast<Real>(d.dirConst(DirConst::MaxPhaseLoss))) return bad(4, 1);
+    if (!within(JobField::AllowedLossPhase, loss[0])) return bad(4, 1);
     if (loss[1] < 0 || loss[1] > loss[0]) return bad(4, 2);
     if (loss[1] == 0) loss[1] = loss[0];
     job.allowedLossPhase = loss[0];
@@ -317,7 +360,7 @@ void JobReader::echoTable2() {
     const int n = s_.dir1.dirConst(DirConst::Sizes);
     std::string layoutText;
     std::optional<RecordLayout> layout;
-    if (const auto bytes = readFileBytes(s_.path("FORMAT.DAT"))) {
+    if (const auto bytes = s_.readFile("FORMAT.DAT")) {
         const auto lines = splitLines(*bytes);
         if (!lines.empty() && lines[0].size() >= 20) {
             layoutText = lines[0];
@@ -348,19 +391,24 @@ void JobReader::echoTable2() {
 
 std::optional<LineError> JobReader::checkTable3(std::string_view line) {
     std::vector<std::int64_t> v;
-    if (!readIntFields(line, kIntWidth, 22, INT16_MIN, INT16_MAX, v)) return LineError{LineError::Kind::Conversion};
+    FieldCursor c(line, kFieldWidth);
+    for (int i = 1; i <= 22; ++i) {
+        const auto x = parseIntField(c.next(), INT16_MIN, INT16_MAX);
+        if (!x) return conversion(i);
+        v.push_back(*x);
+    }
     auto bad = [](int n) { return LineError{LineError::Kind::Value, n}; };
     JobInput& job = s_.job;
     auto at = [&](int i) -> std::int64_t& { return v[static_cast<size_t>(i - 1)]; };
 
-    if (at(1) < 1 || at(1) > 99) return bad(1);
+    if (!within(JobField::ProtectionDirectory, static_cast<double>(at(1)))) return bad(1);
     job.options(JobOption::ProtectionDirectory) = static_cast<std::int16_t>(at(1));
     if (!NC0405(s_)) return bad(1);
-    if (at(2) < 1 || at(2) > 100) return bad(2);
-    if (at(3) == 0) at(3) = 1000;
-    if (at(3) < 0) return bad(3);
+    if (!within(JobField::Span, static_cast<double>(at(2)))) return bad(2);
+    if (at(3) == 0) at(3) = enginerule::kDefaultMinProtectedLength;
+    if (!within(JobField::MinProtectedLength, static_cast<double>(at(3)))) return bad(3);
     for (int i = 4; i <= 22; ++i)
-        if (at(i) < 0 || at(i) > 1) return bad(i);
+        if (!within(JobField::Flag, static_cast<double>(at(i)))) return bad(i);
     if (at(6) != 0) at(5) = 1;
     for (int i = 1; i <= 22; ++i) job.options.at(i) = static_cast<std::int16_t>(at(i));
     return std::nullopt;
@@ -392,7 +440,7 @@ bool JobReader::existingWireOk(int mark, int section) const {
 
 void JobReader::openSpr5() {
     std::optional<std::string>& spr5 = readCache(s_).spr5;
-    if (!spr5) spr5 = readFileBytes(s_.path("SPR5.DAT"));
+    if (!spr5) spr5 = s_.readFile("SPR5.DAT");
     if (!spr5) {
         s_.sayList("НЕДИАГНОСТИРУЕМАЯ ОШИБКА ПРИ ЧТЕНИИ ФАЙЛА SPR5.DAT");
         s_.stop(ExitCode::Template);
@@ -418,80 +466,143 @@ ConsumerRecord JobReader::readConsumer(int code) {
 }
 
 std::optional<LineError> JobReader::checkTable4(std::string_view line, bool& isSection) {
-    FieldCursor c(line, kIntWidth);
-    std::string_view lightField;
+    if (auto e = readTable4Values(line)) return e;
+    isSection = v4_[1] != 0;
+    if (auto e = isSection ? checkSectionLine(line) : checkExtraConsumerLine()) return e;
+    return loadConsumerGroup();
+}
+
+// The 21 values (6 a real) and the "+" signs of values 6 and 9.
+std::optional<LineError> JobReader::readTable4Values(std::string_view line) {
+    FieldCursor c(line, kFieldWidth);
     for (int i = 1; i <= 21; ++i) {
         const std::string_view field = c.next();
         if (i == 6) {
             const auto x = parseRealField(field);
-            if (!x) return LineError{LineError::Kind::Conversion};
+            if (!x) return conversion(i);
             load_ = *x;
             v4_[6] = 0;
             continue;
         }
-        if (i == 9) lightField = field;
+        if (i == 9) lightField_ = field;
         const auto x = parseIntField(field, INT16_MIN, INT16_MAX);
-        if (!x) return LineError{LineError::Kind::Conversion};
+        if (!x) return conversion(i);
         v4_[static_cast<size_t>(i)] = *x;
     }
     loadPlus_ = plusBeforeValue(line, 6);
     lightPlus_ = plusBeforeValue(line, 9);
+    return std::nullopt;
+}
+
+// Extra consumers at the end node of the section line above: a code, a count and a load, all
+// else 0.
+std::optional<LineError> JobReader::checkExtraConsumerLine() {
     auto bad = [](int n) { return LineError{LineError::Kind::Value, n}; };
     auto v = [&](int i) -> std::int64_t& { return v4_[static_cast<size_t>(i)]; };
+    if (!sectionSeen_) return LineError{LineError::Kind::ExtraFirst};
+    if (v(2) != 0) return bad(2);
+    if (v(3) != 0) return bad(3);
+    if (v(4) == 0 || !within(JobField::ConsumerCode, static_cast<double>(v(4)))) return bad(4);
+    if (!within(JobField::ConsumerCount, static_cast<double>(v(5)))) return bad(5);
+    if (v(5) == 0) v(5) = 1;
+    if (!within(JobField::ConsumerLoad, load_)) return bad(6);
+    for (int i = 7; i <= 21; ++i)
+        if (v(i) != 0) return bad(i);
+    light_ = 0;
+    return std::nullopt;
+}
 
-    isSection = v(1) != 0;
-    if (!isSection) {
-        // Extra consumers at the end node of the section line above.
-        if (!sectionSeen_) return LineError{LineError::Kind::ExtraFirst};
-        if (v(2) != 0) return bad(2);
-        if (v(3) != 0) return bad(3);
-        if (v(4) < 1 || v(4) > kMaxConsumerCodes) return bad(4);
-        if (v(5) < 0) return bad(5);
-        if (v(5) == 0) v(5) = 1;
-        if (!(load_ >= 0) || load_ > kMaxConsumerLoad) return bad(6);
-        for (int i = 7; i <= 21; ++i)
-            if (v(i) != 0) return bad(i);
-        light_ = 0;
-    } else {
-        if (v(1) < 1 || v(1) > kMaxNode) return bad(1);
-        if (v(2) < 1 || v(2) > kMaxNode || v(2) == v(1)) return bad(2);
-        if (v(3) <= 0) return bad(3);
-        if (v(4) < 0 || v(4) > kMaxConsumerCodes) return bad(4);
-        const bool noConsumer = v(4) == 0;
-        if (v(5) < 0 || (noConsumer && v(5) != 0)) return bad(5);
-        if (!noConsumer && v(5) == 0) v(5) = 1;
-        if (!(load_ >= 0) || load_ > kMaxConsumerLoad || (noConsumer && load_ != 0)) return bad(6);
-        if (v(7) < 0 || v(7) > 3) return bad(7);
-        if (v(8) < 0 || v(8) > 1) return bad(8);
-        if (v(9) < 0) return bad(9);
-        // An empty lighting field (nothing between its two commas) means 3 W per metre.
-        const bool lightDefault = isBlank(lightField) && !lightPlus_ &&
-                                  std::count(line.begin(), line.end(), ',') >= 9;
-        light_ = lightDefault ? static_cast<std::int32_t>(3 * v(3)) : static_cast<std::int32_t>(v(9));
-        const bool motor = v(10) >= 2;
-        if (v(10) < 0 || (noConsumer && v(10) != 0)) return bad(10);
-        if (motor ? v(11) <= v(10) : v(11) != 0) return bad(11);
-        if (noConsumer && v(11) != 0) return bad(11);
-        for (int i = 12; i <= 14; ++i) {
-            if (noConsumer && v(i) != 0) return bad(i);
-            if (motor ? (v(i) < 0 || v(i) > 100) : v(i) != 0) return bad(i);
-            if (motor && v(i) == 0) v(i) = i == 12 ? 40 : 80;
-        }
-        const bool phaseGiven = v(16) != 0 || v(17) != 0;
-        if (v(15) < 0 || v(15) > 3 || (v(15) != 0) != phaseGiven) return bad(15);
-        for (int i = 16; i <= 20; i += 2)
-            if (!existingWireOk(static_cast<int>(v(i)), static_cast<int>(v(i + 1)))) return bad(i);
+std::optional<LineError> JobReader::checkSectionLine(std::string_view line) {
+    const bool noConsumer = v4_[4] == 0;
+    if (auto e = checkNodesAndLength()) return e;
+    if (auto e = checkConsumers(noConsumer)) return e;
+    if (auto e = checkSectionCodes()) return e;
+    if (auto e = checkLighting(line)) return e;
+    if (auto e = checkMotor(noConsumer)) return e;
+    return checkExistingWires();
+}
+
+// Values 1-3: start node, end node, length.
+std::optional<LineError> JobReader::checkNodesAndLength() {
+    auto bad = [](int n) { return LineError{LineError::Kind::Value, n}; };
+    auto v = [&](int i) { return static_cast<double>(v4_[static_cast<size_t>(i)]); };
+    if (!within(JobField::Node, v(1))) return bad(1);
+    if (!within(JobField::Node, v(2)) || v(2) == v(1)) return bad(2);
+    if (!within(JobField::Length, v(3))) return bad(3);
+    return std::nullopt;
+}
+
+// Values 4-6: consumer code, count and load; without a code neither count nor load.
+std::optional<LineError> JobReader::checkConsumers(bool noConsumer) {
+    auto bad = [](int n) { return LineError{LineError::Kind::Value, n}; };
+    auto v = [&](int i) -> std::int64_t& { return v4_[static_cast<size_t>(i)]; };
+    if (!within(JobField::ConsumerCode, static_cast<double>(v(4)))) return bad(4);
+    if (!within(JobField::ConsumerCount, static_cast<double>(v(5))) || (noConsumer && v(5) != 0)) return bad(5);
+    if (!noConsumer && v(5) == 0) v(5) = 1;
+    if (!within(JobField::ConsumerLoad, load_) || (noConsumer && load_ != 0)) return bad(6);
+    return std::nullopt;
+}
+
+// Values 7 and 8: the section code and the change of marks at the end node.
+std::optional<LineError> JobReader::checkSectionCodes() {
+    auto bad = [](int n) { return LineError{LineError::Kind::Value, n}; };
+    auto v = [&](int i) { return static_cast<double>(v4_[static_cast<size_t>(i)]); };
+    if (!within(JobField::SectionCode, v(7))) return bad(7);
+    if (!within(JobField::Flag, v(8))) return bad(8);
+    return std::nullopt;
+}
+
+// Value 9: the street lighting; an empty field (nothing between its two commas) means 3 W per
+// metre of the section.
+std::optional<LineError> JobReader::checkLighting(std::string_view line) {
+    auto v = [&](int i) { return v4_[static_cast<size_t>(i)]; };
+    if (!within(JobField::Lighting, static_cast<double>(v(9)))) return LineError{LineError::Kind::Value, 9};
+    const bool lightDefault = isBlank(lightField_) && !lightPlus_ && std::count(line.begin(), line.end(), ',') >= 9;
+    light_ = lightDefault ? static_cast<std::int32_t>(enginerule::kLightingWattsPerMetre * v(3))
+                          : static_cast<std::int32_t>(v(9));
+    return std::nullopt;
+}
+
+// Values 10-14: the motor; with a running current of 2 A or more the starting current exceeds
+// it and the percentages lie in 0..100 (0 takes the default), otherwise all are 0.
+std::optional<LineError> JobReader::checkMotor(bool noConsumer) {
+    auto bad = [](int n) { return LineError{LineError::Kind::Value, n}; };
+    auto v = [&](int i) -> std::int64_t& { return v4_[static_cast<size_t>(i)]; };
+    const bool motor = v(10) >= enginerule::kMotorFromCurrent;
+    if (!within(JobField::MotorRunCurrent, static_cast<double>(v(10))) || (noConsumer && v(10) != 0)) return bad(10);
+    if (motor ? v(11) <= v(10) : v(11) != 0) return bad(11);
+    if (noConsumer && v(11) != 0) return bad(11);
+    for (int i = 12; i <= 14; ++i) {
+        if (noConsumer && v(i) != 0) return bad(i);
+        if (motor ? !within(JobField::MotorPercent, static_cast<double>(v(i))) : v(i) != 0) return bad(i);
+        if (motor && v(i) == 0)
+            v(i) = i == 12 ? enginerule::kDefaultMotorStartCos : enginerule::kDefaultMotorVoltage;
     }
-    // The consumer group's loads.
+    return std::nullopt;
+}
+
+// Values 15-21: the existing wires; a phase count exactly when a phase wire is given.
+std::optional<LineError> JobReader::checkExistingWires() {
+    auto bad = [](int n) { return LineError{LineError::Kind::Value, n}; };
+    auto v = [&](int i) { return v4_[static_cast<size_t>(i)]; };
+    const bool phaseGiven = v(16) != 0 || v(17) != 0;
+    if (!within(JobField::ExistingPhases, static_cast<double>(v(15))) || (v(15) != 0) != phaseGiven) return bad(15);
+    for (int i = 16; i <= 20; i += 2)
+        if (!existingWireOk(static_cast<int>(v(i)), static_cast<int>(v(i + 1)))) return bad(i);
+    return std::nullopt;
+}
+
+// The consumer group's load components from its SPR5.DAT record.
+std::optional<LineError> JobReader::loadConsumerGroup() {
+    auto v = [&](int i) { return v4_[static_cast<size_t>(i)]; };
     components_.fill(0);
-    if (v(4) != 0) {
-        const ConsumerRecord w = readConsumer(static_cast<int>(v(4)));
-        // An empty record is a code nobody uses: it would give no load, even a load the job
-        // gives, and a motor on it would get phases but no wire.
-        if (std::all_of(w.begin(), w.end(), [](Real x) { return x == 0; })) return bad(4);
-        const LoadKind kind = load_ == 0 ? LoadKind::None : (loadPlus_ ? LoadKind::GivenSpecific : LoadKind::Given);
-        if (!NC0406(w, static_cast<int>(v(5)), load_, kind, components_)) return bad(6);
-    }
+    if (v(4) == 0) return std::nullopt;
+    const ConsumerRecord w = readConsumer(static_cast<int>(v(4)));
+    // An empty record is a code nobody uses: it would give no load, even a load the job
+    // gives, and a motor on it would get phases but no wire.
+    if (std::all_of(w.begin(), w.end(), [](Real x) { return x == 0; })) return LineError{LineError::Kind::Value, 4};
+    const LoadKind kind = load_ == 0 ? LoadKind::None : (loadPlus_ ? LoadKind::GivenSpecific : LoadKind::Given);
+    if (!NC0406(w, static_cast<int>(v(5)), load_, kind, components_)) return LineError{LineError::Kind::Value, 6};
     return std::nullopt;
 }
 
@@ -629,7 +740,9 @@ void JobReader::read() {
 
 }  // namespace
 
-void NC0402(EngineState& s) { JobReader(s).read(); }
+void NC0402(EngineState& s) { JobReader(s, nullptr).read(); }
+
+void readJob(EngineState& s, JobRefusal& refusal) { JobReader(s, &refusal).read(); }
 
 bool NC0406(ConsumerRecord w, int count, Real load, LoadKind kind, std::array<Real, 32>& components) {
     auto W = [&](int i) -> Real& { return w[static_cast<size_t>(i - 1)]; };

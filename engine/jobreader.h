@@ -13,6 +13,10 @@ namespace q04::engine {
 // input ends early, or a template file cannot be read.
 void NC0402(EngineState& s);
 
+// NC0402 for a check: the same reading, and the first refusal of the job in `refusal`.
+struct JobRefusal;
+void readJob(EngineState& s, JobRefusal& refusal);
+
 // Load kind of a consumer group: no load given, load given, load given with "+".
 enum class LoadKind { None = 1, Given = 2, GivenSpecific = 3 };
 

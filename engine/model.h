@@ -7,11 +7,14 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <functional>
 #include <istream>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/engine_rules.h"
 #include "common/record.h"
 #include "common/textfile.h"
 
@@ -32,10 +35,10 @@ inline std::int32_t truncToInt(Real v) {
 }
 
 // Array bounds of the engine's data model.
-constexpr int kMaxSections = 160;      // section 1 is the substation busbar
-constexpr int kMaxLines = 16;          // outgoing lines
-constexpr int kMaxSizes = 10;          // nominal cross-sections
-constexpr int kMaxMarks = 16;          // wire marks
+constexpr int kMaxSections = enginerule::kMaxSections;  // section 1 is the substation busbar
+constexpr int kMaxLines = enginerule::kMaxLines;        // outgoing lines
+constexpr int kMaxSizes = enginerule::kMaxSizes;        // nominal cross-sections
+constexpr int kMaxMarks = enginerule::kMaxMarks;        // wire marks
 constexpr int kMaxPowers1 = 15;        // transformer powers, GOST 12022-76
 constexpr int kMaxPowers2 = 10;        // transformer powers, GOST 401-41
 constexpr int kMaxZones = 5;
@@ -43,11 +46,11 @@ constexpr int kMaxLoadKinds = 28;
 constexpr int kMaxRegions = 48;
 constexpr int kMaxDevices = 48;        // protection devices of directory 1
 constexpr int kMaxReleases = 200;      // releases and fuse links of directory 1
-constexpr int kMaxConsumerCodes = 384;
+constexpr int kMaxConsumerCodes = enginerule::kMaxConsumerCodes;
 constexpr int kMaxProtRows = 25;       // priority rows of a protection directory
 constexpr int kMaxSchemes = 40;        // typical schemes of a protection directory
 constexpr int kMaxSchemePairs = 200;   // feeder pairs of all typical schemes
-constexpr int kMaxNode = 999;
+constexpr int kMaxNode = enginerule::kMaxNode;
 constexpr int kWorkWords = 43;         // words of a section's work record
 constexpr int kWorkRecordBytes = 688;  // record length of WORK.FIL
 constexpr int kSpr5RecordBytes = 224;  // record length of SPR5.DAT
@@ -139,11 +142,11 @@ constexpr int kEndDone = 1;
 constexpr int kOnPath = 2;
 constexpr int kPathExhausted = 2;  // the wire steps: nothing is left to strengthen on the path
 constexpr int kInserted = 4;       // the section was inserted by a split
-constexpr int kRatingLow = 8;      // line head: rated current below I1; others: no sectioning device
-constexpr int kBreakingLow = 16;   // breaking current below the largest short-circuit current
-constexpr int kReleaseLow = 32;    // electromagnetic release below I2
-constexpr int kCutoffLow = 64;     // cut-off efficiency below the minimum
-constexpr int kUnprotected = 128;  // the device does not protect the section it stands on
+using enginerule::defect::kRatingLow;
+using enginerule::defect::kBreakingLow;
+using enginerule::defect::kReleaseLow;
+using enginerule::defect::kCutoffLow;
+using enginerule::defect::kUnprotected;
 }  // namespace protbit
 
 // Words of a section's work record (1-based word numbers).
@@ -405,7 +408,13 @@ struct EngineState {
     std::vector<WorkRecord> work = std::vector<WorkRecord>(kMaxSections + 1);  // index = section
     std::shared_ptr<ReadCache> readCache;
 
+    // Where the reference files come from when not from `dir`: the file's bytes by its name, or
+    // nothing when there is no such file (a check in another program, from files it carries).
+    std::function<std::optional<std::string>(const std::string& name)> files;
+
     std::string path(const std::string& name) const { return dir + name; }
+    // A reference file's bytes (from `files` when set, otherwise from `dir`), or nothing.
+    std::optional<std::string> readFile(const std::string& name) const;
     WorkRecord& record(int k) {
         assert(k >= 1 && k <= kMaxSections && "section outside the model");
         return work[static_cast<size_t>(k)];

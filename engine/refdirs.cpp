@@ -213,8 +213,9 @@ bool NC0403(EngineState& s) {
         s.zone = known->second;
         return true;
     }
-    LineSource src;
-    if (!src.load(s.path(name))) {
+    const std::optional<std::string> bytes = s.readFile(name);
+    LineSource src(bytes ? splitLines(*bytes) : std::vector<std::string>{});
+    if (!bytes) {
         std::string padded = name;
         padded.resize(8, ' ');
         s.say(" НЕДИАГНОСТИРУЕМАЯ ОШИБКА ПРИ ЧТЕНИИ ФАЙЛА " + padded);
@@ -264,8 +265,9 @@ bool NC0405(EngineState& s) {
         p = it->second;
         return true;
     }
-    LineSource src;
-    if (!src.load(s.path(p.fileName))) {
+    const std::optional<std::string> bytes = s.readFile(p.fileName);
+    LineSource src(bytes ? splitLines(*bytes) : std::vector<std::string>{});
+    if (!bytes) {
         s.say(" НЕДИАГНОСТИРУЕМАЯ ОШИБКА ПРИ ЧТЕНИИ ФАЙЛА " + p.fileName);
         return false;
     }

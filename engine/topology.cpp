@@ -123,18 +123,22 @@ void NC0407(EngineState& s) {
     if (!existingWiresConsistent(net)) s.run.jobError(JobError::ExistingWires) = 1;
 }
 
-void NC0408(EngineState& s) {
-    Network& net = s.net;
-    const int n = net.sectionCount;
+namespace {
 
-    // 1. Keep each section's own lighting.
-    for (int k = 2; k <= n; ++k) {
+// Each section keeps its own street lighting (words 35, 36) before the sums replace it.
+void keepOwnLighting(EngineState& s) {
+    for (int k = 2; k <= s.net.sectionCount; ++k) {
         WorkRecord& r = s.record(k);
         r.setReal(word::kOwnLightP, r.real(word::kLightP));
         r.setReal(word::kOwnLightQ, r.real(word::kLightQ));
     }
-    // 2. Sum into the parents, from the leaves up; odd section codes travel upstream.
-    for (int p = n; p >= 2; --p) {
+}
+
+// Every section's loads and lighting summed into its parent, from the leaves up; odd section
+// codes travel upstream.
+void sumIntoParents(EngineState& s) {
+    Network& net = s.net;
+    for (int p = net.sectionCount; p >= 2; --p) {
         const int c = net.dfsOrder(p);
         const int parent = net.dfsOrder(net.dfsParent(p));
         WorkRecord& child = s.record(c);
@@ -143,18 +147,25 @@ void NC0408(EngineState& s) {
         if (net.attr(c, Attr::WireRule) % 2 == 1 && net.attr(parent, Attr::WireRule) % 2 == 0)
             ++net.attr(parent, Attr::WireRule);
     }
-    // 3. The whole street lighting joins the busbar's evening loads.
-    {
-        WorkRecord& bus = s.record(1);
-        for (const int w : {5, 13, 21, 29}) bus.setReal(w, bus.real(w) + bus.real(word::kLightP));
-        for (const int w : {7, 15, 23, 31}) bus.setReal(w, bus.real(w) + bus.real(word::kLightQ));
-    }
-    // 4. Apparent power and power factor per season-period.
-    auto apparent = [](Real p, Real q, Real& sOut, Real& cosOut) {
-        sOut = std::sqrt(p * p + q * q);
-        cosOut = sOut != 0 ? p / sOut : 0.0f;
-    };
-    for (int k = 1; k <= n; ++k) {
+}
+
+// The whole street lighting joins the busbar's evening loads.
+void addLightingToBusbar(EngineState& s) {
+    WorkRecord& bus = s.record(1);
+    for (const int w : {5, 13, 21, 29}) bus.setReal(w, bus.real(w) + bus.real(word::kLightP));
+    for (const int w : {7, 15, 23, 31}) bus.setReal(w, bus.real(w) + bus.real(word::kLightQ));
+}
+
+void apparent(Real p, Real q, Real& sOut, Real& cosOut) {
+    sOut = std::sqrt(p * p + q * q);
+    cosOut = sOut != 0 ? p / sOut : 0.0f;
+}
+
+// Apparent power and power factor of every season-period, the largest load, the lighting's
+// apparent power and the lighting carried from downstream; words 19..32 cleared.
+void designLoads(EngineState& s) {
+    Network& net = s.net;
+    for (int k = 1; k <= net.sectionCount; ++k) {
         WorkRecord& r = s.record(k);
         std::array<Real, 33> w{};
         for (int i = 1; i <= 32; ++i) w[static_cast<size_t>(i)] = r.real(i);
@@ -177,13 +188,27 @@ void NC0408(EngineState& s) {
         r.setReal(word::kLightQ, r.real(word::kLightQ) - r.real(word::kOwnLightQ));
         for (int i = 19; i <= 32; ++i) r.setInteger(i, 0);
     }
-    // 5. Distance from the substation to each section's end node.
+}
+
+// Distance from the substation to each section's end node, m.
+void distances(EngineState& s) {
+    Network& net = s.net;
     s.record(1).setInteger(word::kDistance, 0);
-    for (int p = 2; p <= n; ++p) {
+    for (int p = 2; p <= net.sectionCount; ++p) {
         const int c = net.dfsOrder(p);
         const int parent = net.dfsOrder(net.dfsParent(p));
         s.record(c).setInteger(word::kDistance, net.sectionLength(c) + s.record(parent).integer(word::kDistance));
     }
+}
+
+}  // namespace
+
+void NC0408(EngineState& s) {
+    keepOwnLighting(s);
+    sumIntoParents(s);
+    addLightingToBusbar(s);
+    designLoads(s);
+    distances(s);
 }
 
 }  // namespace q04::engine

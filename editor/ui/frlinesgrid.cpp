@@ -442,8 +442,29 @@ std::optional<int> TFrameLinesGrid::askLineNumber(int proposed) {
 
 // --- line commands ----------------------------------------------------------------------------
 
+namespace {
+
+// The project file holds no more lines and sections than a project can (kMaxProject...): the
+// editor adds none beyond them, so that a saved project can always be opened again. True, after
+// saying so, when another line (or section) would go beyond.
+bool refusedBeyondLimits(QWidget* parent, const editor::TQuorv04_Project& doc, bool section) {
+    int sections = 0;
+    for (const auto& line : doc.Lines) sections += line.ParcelCount();
+    if (section && sections >= editor::kMaxProjectSections) {
+        showError(parent, QStringLiteral("В проекте %1 участков: больше файл проекта не хранит.").arg(sections));
+        return true;
+    }
+    if (!section && doc.LineCount() >= editor::kMaxProjectLines) {
+        showError(parent, QStringLiteral("В проекте %1 линий: больше файл проекта не хранит.").arg(doc.LineCount()));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void TFrameLinesGrid::LineNew() {
-    if (!host_) return;
+    if (!host_ || refusedBeyondLimits(this, host_->Work(), false)) return;
     const auto& lines = host_->Work().Lines;
     const auto number = askLineNumber(lines.empty() ? 1 : lines.back().Numb + 1);
     if (!number) return;
@@ -455,7 +476,7 @@ void TFrameLinesGrid::LineNew() {
 }
 
 void TFrameLinesGrid::LineInsert() {
-    if (!host_ || host_->Work().LineCount() == 0) return;
+    if (!host_ || host_->Work().LineCount() == 0 || refusedBeyondLimits(this, host_->Work(), false)) return;
     const int at = std::clamp(LineGrid->currentIndex().row(), 0, host_->Work().LineCount() - 1);
     const auto number = askLineNumber(host_->Work().MaxLineNumber() + 1);
     if (!number) return;
@@ -536,7 +557,7 @@ TParcel TFrameLinesGrid::proposedSection(int line) const {
 }
 
 void TFrameLinesGrid::ParcelAdd() {
-    if (!shown()) return;
+    if (!shown() || refusedBeyondLimits(this, host_->Work(), true)) return;
     const int at = shownLine_;
     const int lastRowBefore = SectionsModel->rowCount() - 1;
     TFormParcel& dlg = sectionDialog();
@@ -556,7 +577,7 @@ void TFrameLinesGrid::ParcelIns() {
     const auto* line = shown();
     const int row = CurrentRow();
     const int parcel = SectionsModel->ParcelOfRow(row);
-    if (!line || parcel < 0) return;
+    if (!line || parcel < 0 || refusedBeyondLimits(this, host_->Work(), true)) return;
     const int at = shownLine_;
     TParcel proposed;
     if (parcel == 0) proposed.Beg = line->Numb;

@@ -26,10 +26,11 @@ std::optional<int> CodeOfText(const QString& text) {
 
 namespace {
 
-QSpinBox* spin(const char* name, int min, int max) {
-    auto* box = new QSpinBox;
+using enginerule::JobField;
+
+TLimitSpinBox* spin(const char* name, const QString& label, JobField field) {
+    auto* box = new TLimitSpinBox(label, field);
     box->setObjectName(QLatin1String(name));
-    box->setRange(min, max);
     return box;
 }
 
@@ -48,7 +49,7 @@ TFrameUserKnot::TFrameUserKnot(QWidget* parent) : QWidget(parent) {
     codeRow->setSpacing(0);
     codeRow->addWidget(neCode);
     codeRow->addWidget(BtnCode);
-    seNumb = spin("seNumb", 0, 10000);
+    seNumb = spin("seNumb", QStringLiteral("Количество, шт."), JobField::ConsumerCount);
     neCode->setMaximumWidth(90);
     auto* codeLabel = new QLabel(QStringLiteral("&Шифр"));
     codeLabel->setBuddy(neCode);
@@ -57,12 +58,8 @@ TFrameUserKnot::TFrameUserKnot(QWidget* parent) : QWidget(parent) {
 
     auto* load = new QGroupBox(QStringLiteral("Нагрузка одного потребителя"));
     auto* loadForm = new QFormLayout(load);
-    sefFixPower = new QDoubleSpinBox;
+    sefFixPower = new TLimitRealSpinBox(QStringLiteral("Мощность одного потребителя, кВт"), JobField::ConsumerLoad);
     sefFixPower->setObjectName(QStringLiteral("sefFixPower"));
-    sefFixPower->setLocale(QLocale::c());
-    sefFixPower->setDecimals(2);
-    sefFixPower->setSingleStep(0.5);
-    sefFixPower->setRange(0, 100000);
     cbSpecific = new QCheckBox(QStringLiteral("&Удельная"));
     cbSpecific->setObjectName(QStringLiteral("cbSpecific"));
     loadForm->addRow(QStringLiteral("Установленная\n(или максимальная дневная), кВт "), sefFixPower);
@@ -74,20 +71,20 @@ TFrameUserKnot::TFrameUserKnot(QWidget* parent) : QWidget(parent) {
     cbED->setChecked(false);
     GroupCurrents = new QGroupBox(QStringLiteral("Номинальный ток"));
     auto* currents = new QFormLayout(GroupCurrents);
-    seWorkCurrent = spin("seWorkCurrent", 0, 10000);
-    seInitCurrent = spin("seInitCurrent", 0, 10000);
+    seWorkCurrent = spin("seWorkCurrent", QStringLiteral("Рабочий ток, А"), JobField::MotorRunCurrent);
+    seInitCurrent = spin("seInitCurrent", QStringLiteral("Ток запуска, А"), JobField::MotorStartCurrent);
     currents->addRow(QStringLiteral("Рабочий, А"), seWorkCurrent);
     currents->addRow(QStringLiteral("Запуска, А"), seInitCurrent);
     // A group caption has one line: the three lines of this one stand in a label inside.
     GroupVoltages = new QGroupBox;
     auto* voltages = new QFormLayout(GroupVoltages);
     voltages->addRow(new QLabel(QStringLiteral("Допустимое относительное\nнапряжение на зажимах\nдвигателя")));
-    seWorkLegVoltage = spin("seWorkLegVoltage", 0, 100);
-    seInitLegVoltage = spin("seInitLegVoltage", 0, 100);
+    seWorkLegVoltage = spin("seWorkLegVoltage", QStringLiteral("Напряжение работающего, %"), JobField::MotorPercent);
+    seInitLegVoltage = spin("seInitLegVoltage", QStringLiteral("Напряжение запускаемого, %"), JobField::MotorPercent);
     voltages->addRow(QStringLiteral("Работающего, %"), seWorkLegVoltage);
     voltages->addRow(QStringLiteral("Запускаемого, %"), seInitLegVoltage);
     LabPowerFactor = new QLabel(QStringLiteral("Пусковой коэффициент мощности, %"));
-    sePowerFactor = spin("sePowerFactor", 0, 100);
+    sePowerFactor = spin("sePowerFactor", QStringLiteral("Пусковой коэффициент мощности, %"), JobField::MotorPercent);
     LabPowerFactor->setBuddy(sePowerFactor);
     auto* motors = new QGridLayout(cbED);
     motors->addWidget(GroupCurrents, 0, 0);
@@ -107,6 +104,9 @@ TFrameUserKnot::TFrameUserKnot(QWidget* parent) : QWidget(parent) {
     connect(neCode, &QLineEdit::textChanged, this, &TFrameUserKnot::checkCode);
     connect(seNumb, &QSpinBox::valueChanged, this, &TFrameUserKnot::checkCode);
     connect(BtnCode, &QToolButton::clicked, this, &TFrameUserKnot::pickCode);
+    for (QSpinBox* box : {seWorkCurrent, seInitCurrent, seWorkLegVoltage, seInitLegVoltage, sePowerFactor})
+        connect(box, &QSpinBox::valueChanged, this, &TFrameUserKnot::CodeChecked);
+    connect(sefFixPower, &QDoubleSpinBox::valueChanged, this, &TFrameUserKnot::CodeChecked);
     applyPowerRule();
 }
 
@@ -123,15 +123,15 @@ QString TFrameUserKnot::CatalogueName(int code) const {
 
 void TFrameUserKnot::FillFromUser(const editor::TUserKnot& user) {
     neCode->setText(QString::number(user.code));
-    seNumb->setValue(user.numb);
+    seNumb->Fill(user.numb);
     cbED->setChecked(user.bED);
     cbSpecific->setChecked(user.bSpecific);
-    sefFixPower->setValue(user.FixPower);
-    seWorkCurrent->setValue(user.WorkCurrent);
-    seInitCurrent->setValue(user.InitCurrent);
-    sePowerFactor->setValue(user.PowerFactor);
-    seInitLegVoltage->setValue(user.InitLegVoltage);
-    seWorkLegVoltage->setValue(user.WorkLegVoltage);
+    sefFixPower->Fill(user.FixPower);
+    seWorkCurrent->Fill(user.WorkCurrent);
+    seInitCurrent->Fill(user.InitCurrent);
+    sePowerFactor->Fill(user.PowerFactor);
+    seInitLegVoltage->Fill(user.InitLegVoltage);
+    seWorkLegVoltage->Fill(user.WorkLegVoltage);
     applyPowerRule();
     checkCode();
 }
@@ -145,7 +145,7 @@ void TFrameUserKnot::ReadIntoUser(editor::TUserKnot& user) const {
     }
     user.bED = cbED->isChecked();
     user.bSpecific = cbSpecific->isChecked();
-    user.FixPower = static_cast<float>(sefFixPower->value());
+    user.FixPower = static_cast<float>(sefFixPower->Exact());
     user.WorkCurrent = seWorkCurrent->value();
     user.InitCurrent = seInitCurrent->value();
     user.PowerFactor = sePowerFactor->value();
@@ -156,6 +156,11 @@ void TFrameUserKnot::ReadIntoUser(editor::TUserKnot& user) const {
 QString TFrameUserKnot::CodeProblem() const {
     if (seNumb->value() == 0 || CodeOfText(neCode->text())) return {};
     return QStringLiteral("Шифр потребителя должен быть целым числом.");
+}
+
+QString TFrameUserKnot::LimitProblem() const {
+    return FirstProblem({seNumb, sefFixPower, seWorkCurrent, seInitCurrent, sePowerFactor, seInitLegVoltage,
+                         seWorkLegVoltage});
 }
 
 void TFrameUserKnot::applyPowerRule() { cbSpecific->setEnabled(sefFixPower->value() > 0); }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "editor/qxdata.h"
+#include "editor/ui/limitspin.h"
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -40,27 +41,30 @@ public:
     // Why the group cannot be stored, or "": with consumers counted, the code must be a whole
     // number.
     QString CodeProblem() const;
+    // The first field whose value lies outside what the engine accepts and was not stored so,
+    // as a message, or "".
+    QString LimitProblem() const;
 
     // The catalogue name of a code, "" when the catalogue has no such code.
     QString CatalogueName(int code) const;
 
     QLineEdit* neCode = nullptr;
     QToolButton* BtnCode = nullptr;
-    QSpinBox* seNumb = nullptr;
-    QDoubleSpinBox* sefFixPower = nullptr;
+    TLimitSpinBox* seNumb = nullptr;
+    TLimitRealSpinBox* sefFixPower = nullptr;
     QCheckBox* cbSpecific = nullptr;
     QGroupBox* cbED = nullptr;  // the motors group, checked in its caption
     QGroupBox* GroupCurrents = nullptr;
     QGroupBox* GroupVoltages = nullptr;
-    QSpinBox* seWorkCurrent = nullptr;
-    QSpinBox* seInitCurrent = nullptr;
-    QSpinBox* seWorkLegVoltage = nullptr;
-    QSpinBox* seInitLegVoltage = nullptr;
+    TLimitSpinBox* seWorkCurrent = nullptr;
+    TLimitSpinBox* seInitCurrent = nullptr;
+    TLimitSpinBox* seWorkLegVoltage = nullptr;
+    TLimitSpinBox* seInitLegVoltage = nullptr;
     QLabel* LabPowerFactor = nullptr;
-    QSpinBox* sePowerFactor = nullptr;
+    TLimitSpinBox* sePowerFactor = nullptr;
 
 signals:
-    // The code or the count changed, so CodeProblem() may have.
+    // The code, the count or a number changed, so CodeProblem() or LimitProblem() may have.
     void CodeChecked();
 
 private:

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -296,6 +297,34 @@ private slots:
         answerNextQuestion(QMessageBox::No);
         f.frame.ActLineDel->trigger();
         QCOMPARE(f.host.Doc.LineCount(), 1);
+    }
+
+    // The editor adds no section and no line beyond what a project file holds, so that a saved
+    // project can always be opened again; it says why.
+    void nothingBeyondWhatTheProjectFileHolds() {
+        Fixture f;
+        f.addLine(1, editor::kMaxProjectSections);
+        f.frame.Refill();
+        QString said;
+        onNextModal<QMessageBox>([&said](QMessageBox* box) {
+            said = box->text();
+            box->accept();
+        });
+        f.frame.ActParcelAdd->trigger();
+        QCOMPARE(said, QStringLiteral("В проекте 998 участков: больше файл проекта не хранит."));
+        QCOMPARE(f.host.Doc.Lines[0].ParcelCount(), editor::kMaxProjectSections);
+
+        f.host.Doc.Lines[0].Parcels.pop_back();
+        for (int n = 2; n <= editor::kMaxProjectLines; ++n) f.host.Doc.AddLine().Numb = n;
+        f.frame.Refill();
+        said.clear();
+        onNextModal<QMessageBox>([&said](QMessageBox* box) {
+            said = box->text();
+            box->accept();
+        });
+        f.frame.ActLineNew->trigger();
+        QCOMPARE(said, QStringLiteral("В проекте 999 линий: больше файл проекта не хранит."));
+        QCOMPARE(f.host.Doc.LineCount(), editor::kMaxProjectLines);
     }
 
     // The captions take their long form in wide columns and their short form in narrow ones.

@@ -486,7 +486,7 @@ void MainFormTest::projectDialogReset() {
     QVERIFY(project.Lines == lines);
     dialog.ReadBack(project);
     for (int i = 0; i < 10; ++i) QCOMPARE(project.WMark[i].Section, q04::refdata::SectionOf(i));
-    QCOMPARE(project.TransNumb, 1);  // the spin field holds 1..2
+    QCOMPARE(project.TransNumb, 0);  // kept: the engine reads 0 as one transformer
 }
 
 void MainFormTest::projectDialogRoundTripKeepsTheDocument() {

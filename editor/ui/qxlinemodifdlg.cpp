@@ -9,9 +9,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include "editor/qxjobcheck.h"
 #include "editor/ui/cptext.h"
+#include "editor/ui/limitspin.h"
 #include "refdata/qxcablesdata.h"
 #include "refdata/qxwiresdata.h"
 
@@ -49,8 +52,7 @@ TFormLineModif::TFormLineModif(const refdata::TCableList* cables, QWidget* paren
     CbmWProf1 = sectionCombo(this);
     CbmWProf2 = sectionCombo(this);
     LabPhaseNumb = new QLabel(QStringLiteral("&Число фаз"), this);
-    sePhaseNumb = new QSpinBox(this);
-    sePhaseNumb->setRange(0, 3);
+    sePhaseNumb = new TLimitSpinBox(QStringLiteral("Число фаз"), enginerule::JobField::ExistingPhases, this);
     LabPhaseNumb->setBuddy(sePhaseNumb);
 
     auto* wires = new QGroupBox(QStringLiteral("Провода"), this);
@@ -80,16 +82,43 @@ TFormLineModif::TFormLineModif(const refdata::TCableList* cables, QWidget* paren
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
     buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TFormLineModif::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(wires);
     layout->addStretch(1);
-    layout->addWidget(buttons);
+    LabProblem = new QLabel(this);
+    LabProblem->setObjectName(QStringLiteral("LabProblem"));
+    LabProblem->setStyleSheet(QStringLiteral("color: #b00000"));
+    LabProblem->hide();
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(LabProblem, 1);
+    bottom->addWidget(buttons);
+    layout->addLayout(bottom);
 
     connect(CbmWProf0, &QComboBox::currentIndexChanged, this, &TFormLineModif::ApplyPhaseRule);
+    connect(CmbMark0, &QComboBox::currentIndexChanged, this, &TFormLineModif::ApplyMarkRule);
+    connect(CmbMark0, &QComboBox::editTextChanged, this, &TFormLineModif::ApplyMarkRule);
     ApplyPhaseRule();
+    ApplyMarkRule();
+}
+
+void TFormLineModif::accept() {
+    const QString problem = sePhaseNumb->Problem();
+    LabProblem->setText(problem);
+    LabProblem->setVisible(!problem.isEmpty());
+    if (problem.isEmpty()) QDialog::accept();
+}
+
+void TFormLineModif::ApplyMarkRule() {
+    const int mark = Wires()[editor::PhaseWire].MarkCode;
+    for (QComboBox* list : {CbmWProf0, CbmWProf1, CbmWProf2}) {
+        auto* model = qobject_cast<QStandardItemModel*>(list->model());
+        if (!model) continue;
+        for (int position = 0; position < refdata::kNominalSectionCount; ++position)
+            if (QStandardItem* item = model->item(position + 1)) item->setEnabled(editor::WireMade(mark, position));
+    }
 }
 
 void TFormLineModif::ApplyPhaseRule() {
@@ -100,13 +129,15 @@ void TFormLineModif::ApplyPhaseRule() {
 
 void TFormLineModif::FillFromLine(const editor::TParcelList& line) {
     const editor::TParcel first = line.Parcels.empty() ? editor::TParcel() : line.Parcels.front();
-    sePhaseNumb->setValue(first.PhaseNumb);
+    sePhaseNumb->Fill(first.PhaseNumb);
+    LabProblem->hide();
     const int mark = first.Wires[editor::PhaseWire].MarkCode - 1;
     CmbMark0->setCurrentIndex(mark >= 0 && mark < CmbMark0->count() ? mark : -1);
     selectSection(CbmWProf0, first.Wires[editor::PhaseWire].Section);
     selectSection(CbmWProf1, first.Wires[editor::NeutralWire].Section);
     selectSection(CbmWProf2, first.Wires[editor::LampWire].Section);
     ApplyPhaseRule();
+    ApplyMarkRule();
 }
 
 std::array<editor::TProfileWires, editor::kSectionWires> TFormLineModif::Wires() const {

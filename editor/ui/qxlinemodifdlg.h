@@ -7,6 +7,7 @@
 #include <array>
 
 #include "editor/qxdata.h"
+#include "editor/ui/limitspin.h"
 
 class QComboBox;
 class QLabel;
@@ -17,6 +18,7 @@ class TCableList;
 }
 
 namespace q04::ui {
+
 
 class TFormLineModif : public QDialog {
     Q_OBJECT
@@ -37,11 +39,17 @@ public:
     QComboBox* CbmWProf1;
     QComboBox* CbmWProf2;
     QLabel* LabPhaseNumb;
-    QSpinBox* sePhaseNumb;
+    TLimitSpinBox* sePhaseNumb;
+    QLabel* LabProblem;
+
+    // Closes with OK only when the phase count lies in its range; otherwise LabProblem says why.
+    void accept() override;
 
 private:
     // The phase count means something only for a given phase cross-section.
     void ApplyPhaseRule();
+    // The cross-sections the directory makes in the chosen mark are offered; the others are not.
+    void ApplyMarkRule();
 
     const refdata::TCableList* cables_;
 };

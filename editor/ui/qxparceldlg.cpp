@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <limits>
 
+#include "editor/qxjobcheck.h"
 #include "editor/ui/fruserknot.h"
 #include "editor/ui/qxcableeditdlg.h"
 #include "editor/ui/cptext.h"
@@ -28,6 +30,8 @@
 namespace q04::ui {
 
 namespace {
+
+using enginerule::JobField;
 
 QSpinBox* numberField(const char* name) {
     auto* box = new QSpinBox;
@@ -67,9 +71,8 @@ TFormParcel::TFormParcel(QWidget* parent) : QDialog(parent) {
     auto* sectionForm = new QFormLayout(section);
     NumEditBeg = numberField("NumEditBeg");
     NumEditEnd = numberField("NumEditEnd");
-    seLength = new QSpinBox;
+    seLength = new TLimitSpinBox(QStringLiteral("Длина, м"), JobField::Length);
     seLength->setObjectName(QStringLiteral("seLength"));
-    seLength->setRange(1, 5000);
     sectionForm->addRow(QStringLiteral("&Начало"), NumEditBeg);
     sectionForm->addRow(QStringLiteral("&Конец"), NumEditEnd);
     sectionForm->addRow(QStringLiteral("&Длина, м"), seLength);
@@ -82,12 +85,8 @@ TFormParcel::TFormParcel(QWidget* parent) : QDialog(parent) {
     lampsLayout->addWidget(rbIncLamp);
     lampsLayout->addWidget(rbLumLamp);
     sectionForm->addRow(lamps);
-    sefLighDemand = new QDoubleSpinBox;
+    sefLighDemand = new TLimitRealSpinBox(QStringLiteral("Осветительная нагрузка, Вт"), JobField::Lighting);
     sefLighDemand->setObjectName(QStringLiteral("sefLighDemand"));
-    sefLighDemand->setLocale(QLocale::c());
-    sefLighDemand->setDecimals(2);
-    sefLighDemand->setSingleStep(0.5);
-    sefLighDemand->setRange(0, 1e7);
     sectionForm->addRow(QStringLiteral("&Осветительная нагрузка, Вт"), sefLighDemand);
     CbSection = new QCheckBox(QStringLiteral("Сечение проводов на участке не менее 35 мм2"));
     CbSection->setObjectName(QStringLiteral("CbSection"));
@@ -99,9 +98,8 @@ TFormParcel::TFormParcel(QWidget* parent) : QDialog(parent) {
     // The consumer groups.
     auto* consumers = new QGroupBox;
     auto* consumersLayout = new QVBoxLayout(consumers);
-    seUcount = new QSpinBox;
+    seUcount = new TLimitSpinBox(QStringLiteral("Потребители в узле"), 1, editor::kUserGroups);
     seUcount->setObjectName(QStringLiteral("seUcount"));
-    seUcount->setRange(1, 2);
     auto* countRow = new QHBoxLayout;
     auto* countLabel = new QLabel(QStringLiteral("Потребители в узле ("));
     countLabel->setBuddy(seUcount);
@@ -162,9 +160,8 @@ TFormParcel::TFormParcel(QWidget* parent) : QDialog(parent) {
     CbmWProf1 = sectionList("CbmWProf1");
     CbmWProf2 = sectionList("CbmWProf2");
     LabPhaseNumb = new QLabel(QStringLiteral("Число фаз"));
-    sePhaseNumb = new QSpinBox;
+    sePhaseNumb = new TLimitSpinBox(QStringLiteral("Число фаз"), JobField::ExistingPhases);
     sePhaseNumb->setObjectName(QStringLiteral("sePhaseNumb"));
-    sePhaseNumb->setRange(0, 3);
     LabPhaseNumb->setBuddy(sePhaseNumb);
     auto* sections = new QHBoxLayout;
     sections->addWidget(sectionGroup(QStringLiteral("Фазный"), CbmWProf0, LabPhaseNumb, sePhaseNumb));
@@ -209,8 +206,16 @@ TFormParcel::TFormParcel(QWidget* parent) : QDialog(parent) {
     connect(BeCableMark, &QLineEdit::textChanged, this, &TFormParcel::checkValues);
     connect(CmbMark0, &QComboBox::editTextChanged, this, &TFormParcel::checkValues);
     connect(PageControlWires, &QTabWidget::currentChanged, this, &TFormParcel::checkValues);
+    for (QSpinBox* box : {seLength, seUcount, sePhaseNumb})
+        connect(box, &QSpinBox::valueChanged, this, &TFormParcel::checkValues);
+    connect(sefLighDemand, &QDoubleSpinBox::valueChanged, this, &TFormParcel::checkValues);
+    connect(CmbMark0, &QComboBox::currentIndexChanged, this, &TFormParcel::applyMarkRule);
+    connect(CmbMark0, &QComboBox::editTextChanged, this, &TFormParcel::applyMarkRule);
+    connect(BeCableMark, &QLineEdit::textChanged, this, &TFormParcel::applyMarkRule);
+    connect(PageControlWires, &QTabWidget::currentChanged, this, &TFormParcel::applyMarkRule);
     applyCountRule();
     applyPhaseRule();
+    applyMarkRule();
 }
 
 void TFormParcel::SetReferences(TCableEditDlg* cables, const refdata::TElDemandList* catalogue,
@@ -223,10 +228,10 @@ void TFormParcel::SetReferences(TCableEditDlg* cables, const refdata::TElDemandL
 void TFormParcel::FillFromParcel(const editor::TParcel& parcel) {
     NumEditBeg->setValue(parcel.Beg);
     NumEditEnd->setValue(parcel.End);
-    seLength->setValue(parcel.Length);
-    sefLighDemand->setValue(parcel.LighDemand);
-    seUcount->setValue(parcel.Ucount);
-    sePhaseNumb->setValue(parcel.PhaseNumb);
+    seLength->Fill(parcel.Length);
+    sefLighDemand->Fill(parcel.LighDemand);
+    seUcount->Fill(parcel.Ucount);
+    sePhaseNumb->Fill(parcel.PhaseNumb);
     (parcel.bIncLamp ? rbIncLamp : rbLumLamp)->setChecked(true);
     CbSection->setChecked(parcel.bSection);
     CbChangeMarks->setChecked(parcel.bChangeMarks);
@@ -250,6 +255,7 @@ void TFormParcel::FillFromParcel(const editor::TParcel& parcel) {
     frUserKnot2->FillFromUser(parcel.Users[1]);
     applyCountRule();
     applyPhaseRule();
+    applyMarkRule();
     PageControlUsers->setCurrentIndex(0);
     NumEditBeg->setFocus();
     checkValues();
@@ -259,7 +265,7 @@ void TFormParcel::ReadIntoParcel(editor::TParcel& parcel) const {
     parcel.Beg = NumEditBeg->value();
     parcel.End = NumEditEnd->value();
     parcel.Length = seLength->value();
-    parcel.LighDemand = static_cast<int>(std::trunc(sefLighDemand->value()));
+    parcel.LighDemand = static_cast<int>(std::trunc(sefLighDemand->Exact()));
     parcel.Ucount = seUcount->value();
     parcel.PhaseNumb = sePhaseNumb->value();
     parcel.bIncLamp = rbIncLamp->isChecked();
@@ -293,6 +299,10 @@ QString TFormParcel::Problem() const {
     const bool cable = PageControlWires->currentIndex() == PageCable;
     if (!exactCp1251(cable ? BeCableMark->text() : CmbMark0->currentText()))
         return QStringLiteral("Марка содержит знаки, которых нет в кодировке Windows-1251.");
+    if (QString p = FirstProblem({seLength, sefLighDemand, seUcount, sePhaseNumb}); !p.isEmpty()) return p;
+    if (QString p = frUserKnot1->LimitProblem(); !p.isEmpty()) return QStringLiteral("Первый по шифру: ") + p;
+    if (seUcount->value() > 1)
+        if (QString p = frUserKnot2->LimitProblem(); !p.isEmpty()) return QStringLiteral("Другой по шифру: ") + p;
     return {};
 }
 
@@ -328,6 +338,24 @@ void TFormParcel::applyPhaseRule() {
     const bool given = CbmWProf0->currentIndex() > 0;
     LabPhaseNumb->setEnabled(given);
     sePhaseNumb->setEnabled(given);
+}
+
+void TFormParcel::applyMarkRule() {
+    int mark = 0;
+    if (PageControlWires->currentIndex() == PageCable) {
+        const auto name = exactCp1251(BeCableMark->text());
+        mark = cables_ && name ? cables_->Cables().TypeCodeOf(*name) : 0;
+        if (mark == 0) mark = refdata::kFirstCableMark;
+    } else {
+        const int listed = CmbMark0->findText(CmbMark0->currentText(), Qt::MatchExactly);
+        mark = (listed >= 0 ? listed : std::max(0, CmbMark0->currentIndex())) + 1;
+    }
+    for (QComboBox* list : {CbmWProf0, CbmWProf1, CbmWProf2}) {
+        auto* model = qobject_cast<QStandardItemModel*>(list->model());
+        if (!model) continue;
+        for (int position = 0; position < refdata::kNominalSectionCount; ++position)
+            if (QStandardItem* item = model->item(position + 1)) item->setEnabled(editor::WireMade(mark, position));
+    }
 }
 
 void TFormParcel::pickCable() {

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "editor/qxdata.h"
+#include "editor/ui/limitspin.h"
 
 class QCheckBox;
 class QComboBox;
@@ -45,13 +46,13 @@ public:
 
     QSpinBox* NumEditBeg = nullptr;
     QSpinBox* NumEditEnd = nullptr;
-    QSpinBox* seLength = nullptr;
+    TLimitSpinBox* seLength = nullptr;
     QRadioButton* rbIncLamp = nullptr;
     QRadioButton* rbLumLamp = nullptr;
-    QDoubleSpinBox* sefLighDemand = nullptr;
+    TLimitRealSpinBox* sefLighDemand = nullptr;
     QCheckBox* CbSection = nullptr;
     QCheckBox* CbChangeMarks = nullptr;
-    QSpinBox* seUcount = nullptr;
+    TLimitSpinBox* seUcount = nullptr;
     QTabWidget* PageControlUsers = nullptr;
     TFrameUserKnot* frUserKnot1 = nullptr;
     TFrameUserKnot* frUserKnot2 = nullptr;
@@ -63,7 +64,7 @@ public:
     QComboBox* CbmWProf1 = nullptr;
     QComboBox* CbmWProf2 = nullptr;
     QLabel* LabPhaseNumb = nullptr;
-    QSpinBox* sePhaseNumb = nullptr;
+    TLimitSpinBox* sePhaseNumb = nullptr;
     QLabel* LabProblem = nullptr;
     QPushButton* BtnOk = nullptr;
 
@@ -77,6 +78,8 @@ public slots:
 private:
     void applyCountRule();
     void applyPhaseRule();
+    // The cross-sections the directory makes in the chosen mark are offered; the others are not.
+    void applyMarkRule();
     void checkValues();
     void pickCable();
 

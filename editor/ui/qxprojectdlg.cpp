@@ -12,12 +12,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include <limits>
 
 #include "editor/qxdata.h"
+#include "editor/qxjobcheck.h"
 #include "editor/ui/cptext.h"
+#include "editor/ui/limitspin.h"
 #include "editor/ui/markcell.h"
 #include "refdata/qxreg.h"
 #include "refdata/qxwiresdata.h"
@@ -26,28 +29,25 @@ namespace q04::ui {
 
 namespace {
 
-constexpr int kIntMin = std::numeric_limits<int>::min();
-constexpr int kIntMax = std::numeric_limits<int>::max();
+using enginerule::JobField;
 
-QSpinBox* intSpin(QWidget* parent, int low, int high) {
-    auto* spin = new QSpinBox(parent);
-    spin->setRange(low, high);
-    return spin;
+TLimitSpinBox* intSpin(QWidget* parent, const QString& label, JobField field) {
+    return new TLimitSpinBox(label, field, parent);
 }
 
-QDoubleSpinBox* realSpin(QWidget* parent, double low, double high) {
-    auto* spin = new QDoubleSpinBox(parent);
-    spin->setLocale(QLocale::c());
-    spin->setRange(low, high);
-    spin->setDecimals(2);
-    spin->setSingleStep(0.5);
-    return spin;
+TLimitRealSpinBox* realSpin(QWidget* parent, const QString& label, JobField field) {
+    return new TLimitRealSpinBox(label, field, parent);
 }
 
-// The mark drop-down of one nominal cross-section: the wire marks, nothing typed.
-QComboBox* markCombo(QWidget* parent) {
+// The mark drop-down of the nominal cross-section at `position`: the wire marks, nothing
+// typed; a mark the directory does not make in that cross-section, or that the costs cannot
+// choose, is shown but not offered.
+QComboBox* markCombo(QWidget* parent, int position) {
     auto* combo = new QComboBox(parent);
     for (const refdata::TMarkWires& mark : refdata::WireMarks()) combo->addItem(fromCp1251(mark.Mark));
+    if (auto* model = qobject_cast<QStandardItemModel*>(combo->model()))
+        for (int row = 0; row < model->rowCount(); ++row)
+            model->item(row)->setEnabled(editor::MarkOffered(row + 1, position));
     combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return combo;
@@ -68,7 +68,7 @@ TFormProject::TFormProject(const refdata::TFNameList& zones, QWidget* parent) : 
     for (const refdata::TFNameItem& zone : zones_) CmbZone->addItem(QString::number(zone.Number));
     CmbZone->setCurrentIndex(CmbZone->count() > 0 ? 0 : -1);
     ShowZoneHint();
-    neTP = intSpin(this, kIntMin, kIntMax);
+    neTP = intSpin(this, QStringLiteral("№ ТП"), JobField::SubstationNumber);
 
     auto* object = new QGroupBox(QStringLiteral("Объект"), this);
     auto* objectForm = new QGridLayout(object);
@@ -89,7 +89,7 @@ TFormProject::TFormProject(const refdata::TFNameList& zones, QWidget* parent) : 
     objectForm->setColumnStretch(1, 1);
 
     // Transformers.
-    seTransNumb = intSpin(this, 1, 2);
+    seTransNumb = intSpin(this, QStringLiteral("Количество трансформаторов"), JobField::TransformerCount);
     CmbWireSplice = new QComboBox(this);
     for (int i = 0; i < editor::kWindingCount; ++i) CmbWireSplice->addItem(fromCp1251(editor::WindingText(i)));
     CmbWireSplice->setCurrentIndex(0);
@@ -101,9 +101,9 @@ TFormProject::TFormProject(const refdata::TFNameList& zones, QWidget* parent) : 
     transForm->addRow(QStringLiteral("&Установленная мощность, кВА"), CmbFixPower);
 
     // Load, temperature, number of cross-sections.
-    seTypeLoading = intSpin(this, 1, 28);
-    seMidTemp = intSpin(this, kIntMin, kIntMax);
-    seMaxNumbProfile = intSpin(this, kIntMin, kIntMax);
+    seTypeLoading = intSpin(this, QStringLiteral("Тип преобладающей нагрузки"), JobField::LoadKind);
+    seMidTemp = intSpin(this, QStringLiteral("Среднесуточная температура"), JobField::SeasonTemperature);
+    seMaxNumbProfile = intSpin(this, QStringLiteral("Максимальное число сечений"), JobField::CrossSectionsUsed);
     auto* general = new QFormLayout;
     general->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     general->addRow(QStringLiteral("&Тип преобладающей нагрузки"), seTypeLoading);
@@ -111,8 +111,8 @@ TFormProject::TFormProject(const refdata::TFNameList& zones, QWidget* parent) : 
     general->addRow(QStringLiteral("Максимальное &желаемое число сечений проводов"), seMaxNumbProfile);
 
     // Allowed losses and the phase option.
-    sefNegProfitF = realSpin(this, 1, 100);
-    sefNegProfitL = realSpin(this, 0, 100);
+    sefNegProfitF = realSpin(this, QStringLiteral("Потери в фазных проводах, %"), JobField::AllowedLossPhase);
+    sefNegProfitL = realSpin(this, QStringLiteral("Потери от осветительной нагрузки, %"), JobField::AllowedLossLighting);
     auto* losses = new QGroupBox(QStringLiteral("Допустимые потери напряжения, %"), this);
     auto* lossesForm = new QFormLayout(losses);
     lossesForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
@@ -136,7 +136,7 @@ TFormProject::TFormProject(const refdata::TFNameList& zones, QWidget* parent) : 
         auto* caption = new QLabel(QString::number(refdata::SectionOf(i)), marks);
         caption->setAlignment(Qt::AlignCenter);
         marksGrid->addWidget(caption, 0, i);
-        QComboBox* combo = markCombo(marks);
+        QComboBox* combo = markCombo(marks, i);
         combo->setObjectName(QStringLiteral("CmbMark%1").arg(i));
         CmbMark[static_cast<size_t>(i)] = combo;
         marksGrid->addWidget(combo, 1, i);
@@ -152,7 +152,7 @@ TFormProject::TFormProject(const refdata::TFNameList& zones, QWidget* parent) : 
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
     buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TFormProject::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* top = new QHBoxLayout;
@@ -164,7 +164,15 @@ TFormProject::TFormProject(const refdata::TFNameList& zones, QWidget* parent) : 
     layout->addLayout(lossesAndPhases);
     layout->addWidget(marks);
     layout->addStretch(1);
-    layout->addWidget(buttons);
+    LabProblem = new QLabel(this);
+    LabProblem->setObjectName(QStringLiteral("LabProblem"));
+    LabProblem->setStyleSheet(QStringLiteral("color: #b00000"));
+    LabProblem->hide();
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(LabProblem, 1);
+    bottom->addWidget(buttons);
+    layout->addLayout(bottom);
+
 
     connect(rbNewBuild, &QRadioButton::clicked, this, &TFormProject::RebuildPowers);
     connect(rbSuchTP, &QRadioButton::clicked, this, &TFormProject::RebuildPowers);
@@ -198,17 +206,18 @@ void TFormProject::Fill(const editor::TQuorv04_Project& project) {
         CmbMark[i]->setCurrentIndex(position >= 0 && position < CmbMark[i]->count() ? position : -1);
         Grid[i]->SetMarked(mark.Allowed);
     }
-    seTransNumb->setValue(project.TransNumb);
+    seTransNumb->Fill(project.TransNumb);
     rbNewBuild->setChecked(project.bNewBuild);
     rbSuchTP->setChecked(!project.bNewBuild);
-    neTP->setValue(project.NumbTP);
+    neTP->Fill(project.NumbTP);
     const int splice = project.WireSplice;
     CmbWireSplice->setCurrentIndex(splice >= 0 && splice < CmbWireSplice->count() ? splice : -1);
-    seTypeLoading->setValue(project.TypeLoading);
-    seMidTemp->setValue(project.MidTemp);
-    sefNegProfitF->setValue(project.NegProfitF);
-    sefNegProfitL->setValue(project.NegProfitL);
-    seMaxNumbProfile->setValue(project.MaxNumbProfile);
+    seTypeLoading->Fill(project.TypeLoading);
+    seMidTemp->Fill(project.MidTemp);
+    sefNegProfitF->Fill(project.NegProfitF);
+    sefNegProfitL->Fill(project.NegProfitL);
+    seMaxNumbProfile->Fill(project.MaxNumbProfile);
+    LabProblem->hide();
     RebuildPowers();
     // The list of an existing substation has no "Авто", so its positions are one less.
     const int power = editor::IndexOfPower(project.FixPower) - (project.bNewBuild ? 0 : 1);
@@ -236,12 +245,23 @@ void TFormProject::ReadBack(editor::TQuorv04_Project& project) const {
     if (CmbWireSplice->currentIndex() >= 0) project.WireSplice = CmbWireSplice->currentIndex();
     project.TypeLoading = seTypeLoading->value();
     project.MidTemp = seMidTemp->value();
-    project.NegProfitF = static_cast<float>(sefNegProfitF->value());
-    project.NegProfitL = static_cast<float>(sefNegProfitL->value());
+    project.NegProfitF = static_cast<float>(sefNegProfitF->Exact());
+    project.NegProfitL = static_cast<float>(sefNegProfitL->Exact());
     project.MaxNumbProfile = seMaxNumbProfile->value();
     if (const int power = CmbFixPower->currentIndex(); power >= 0)
         project.FixPower = editor::PowerOf(project.bNewBuild ? power : power + 1);
     project.bPhase = rbPhase1->isChecked() ? 1 : 0;
+}
+
+QString TFormProject::Problem() const {
+    return FirstProblem({neTP, seTransNumb, seTypeLoading, seMidTemp, seMaxNumbProfile, sefNegProfitF, sefNegProfitL});
+}
+
+void TFormProject::accept() {
+    const QString problem = Problem();
+    LabProblem->setText(problem);
+    LabProblem->setVisible(!problem.isEmpty());
+    if (problem.isEmpty()) QDialog::accept();
 }
 
 void TFormProject::Reset(editor::TQuorv04_Project& project) {

@@ -7,8 +7,11 @@
 
 #include <array>
 
+#include "editor/ui/limitspin.h"
+
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
@@ -43,19 +46,27 @@ public:
     QRadioButton* rbNewBuild;
     QRadioButton* rbSuchTP;
     QComboBox* CmbZone;
-    QSpinBox* neTP;
-    QSpinBox* seTransNumb;
+    TLimitSpinBox* neTP;
+    TLimitSpinBox* seTransNumb;
     QComboBox* CmbWireSplice;
     QComboBox* CmbFixPower;
-    QSpinBox* seTypeLoading;
-    QSpinBox* seMidTemp;
-    QSpinBox* seMaxNumbProfile;
-    QDoubleSpinBox* sefNegProfitF;
-    QDoubleSpinBox* sefNegProfitL;
+    TLimitSpinBox* seTypeLoading;
+    TLimitSpinBox* seMidTemp;
+    TLimitSpinBox* seMaxNumbProfile;
+    TLimitRealSpinBox* sefNegProfitF;
+    TLimitRealSpinBox* sefNegProfitL;
     QRadioButton* rbPhase0;
     QRadioButton* rbPhase1;
     std::array<QComboBox*, 10> CmbMark{};
     std::array<TMarkCell*, 10> Grid{};
+    QLabel* LabProblem;
+
+    // Why the values cannot be stored (a number typed outside its range), or "".
+    QString Problem() const;
+
+public slots:
+    // Closes with OK only when Problem() is empty; otherwise LabProblem says why.
+    void accept() override;
 
 private:
     // The power list for the state of the radio pair: "Авто" and the powers for a new

@@ -15,6 +15,7 @@
 #include "editor/qxdata.h"
 #include "editor/ui/cptext.h"
 #include "editor/ui/frlines.h"
+#include "editor/ui/limitspin.h"
 #include "refdata/qxreg.h"
 
 namespace q04::ui {
@@ -51,10 +52,8 @@ TFormZachita::TFormZachita(const refdata::TFNameList& schemes, QWidget* parent) 
     CmbTypeZ->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     CmbTypeZ->setMinimumContentsLength(40);
     ShowSchemeHint();
-    seSpan = new QSpinBox(this);
-    seSpan->setRange(1, 99);
-    seMinZone = new QSpinBox(this);
-    seMinZone->setRange(1, 10000);
+    seSpan = new TLimitSpinBox(QStringLiteral("Расчетный пролет, м"), enginerule::JobField::Span, this);
+    seMinZone = new TLimitSpinBox(QStringLiteral("Минимальная зона, м"), enginerule::JobField::MinProtectedLength, this);
 
     auto* protection = new QGroupBox(QStringLiteral("Защита"), this);
     auto* protectionForm = new QFormLayout(protection);
@@ -82,7 +81,7 @@ TFormZachita::TFormZachita(const refdata::TFNameList& schemes, QWidget* parent) 
     QPushButton* ok = buttons->addButton(QStringLiteral("ОК"), QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
     buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TFormZachita::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
@@ -90,7 +89,14 @@ TFormZachita::TFormZachita(const refdata::TFNameList& schemes, QWidget* parent) 
     layout->addLayout(choices);
     layout->addWidget(ZLines);
     layout->addStretch(1);
-    layout->addWidget(buttons);
+    LabProblem = new QLabel(this);
+    LabProblem->setObjectName(QStringLiteral("LabProblem"));
+    LabProblem->setStyleSheet(QStringLiteral("color: #b00000"));
+    LabProblem->hide();
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(LabProblem, 1);
+    bottom->addWidget(buttons);
+    layout->addLayout(bottom);
 
     connect(CmbTypeZ, &QComboBox::currentIndexChanged, this, &TFormZachita::ShowSchemeHint);
     rbSelStandard_U->setChecked(true);
@@ -113,8 +119,9 @@ void TFormZachita::Fill(const editor::TQuorv04_Project& project) {
     (project.bIncSection ? rbIncSection_S : rbIncSection_U)->setChecked(true);
     (project.bReplDevice ? rbReplDevice_S : rbReplDevice_U)->setChecked(true);
     (project.bSelStandard ? rbSelStandard_S : rbSelStandard_U)->setChecked(true);
-    seSpan->setValue(project.Span);
-    seMinZone->setValue(project.MinZone);
+    seSpan->Fill(project.Span);
+    seMinZone->Fill(project.MinZone);
+    LabProblem->hide();
 }
 
 void TFormZachita::ReadBack(editor::TQuorv04_Project& project) const {
@@ -127,6 +134,15 @@ void TFormZachita::ReadBack(editor::TQuorv04_Project& project) const {
     project.bSelStandard = rbSelStandard_S->isChecked();
     project.Span = seSpan->value();
     project.MinZone = seMinZone->value();
+}
+
+QString TFormZachita::Problem() const { return FirstProblem({seSpan, seMinZone}); }
+
+void TFormZachita::accept() {
+    const QString problem = Problem();
+    LabProblem->setText(problem);
+    LabProblem->setVisible(!problem.isEmpty());
+    if (problem.isEmpty()) QDialog::accept();
 }
 
 void TFormZachita::Reset(editor::TQuorv04_Project& project) {

@@ -4,7 +4,10 @@
 
 #include <QDialog>
 
+#include "editor/ui/limitspin.h"
+
 class QComboBox;
+class QLabel;
 class QRadioButton;
 class QSpinBox;
 
@@ -19,6 +22,7 @@ namespace q04::ui {
 
 class TFrameLines;
 
+
 class TFormZachita : public QDialog {
     Q_OBJECT
 public:
@@ -32,8 +36,14 @@ public:
     void Reset(editor::TQuorv04_Project& project);
 
     QComboBox* CmbTypeZ;
-    QSpinBox* seSpan;
-    QSpinBox* seMinZone;
+    TLimitSpinBox* seSpan;
+    TLimitSpinBox* seMinZone;
+    QLabel* LabProblem;
+
+    // Why the values cannot be stored (a number typed outside its range), or "".
+    QString Problem() const;
+    // Closes with OK only when Problem() is empty; otherwise LabProblem says why.
+    void accept() override;
     QRadioButton* rbSelStandard_S;
     QRadioButton* rbSelStandard_U;
     QRadioButton* rbIncSection_S;

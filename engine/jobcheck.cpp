@@ -1,0 +1,78 @@
+#include "engine/jobcheck.h"
+
+#include <sstream>
+
+#include "engine/directory1.h"
+#include "engine/jobreader.h"
+
+namespace q04::engine {
+
+namespace {
+
+// An engine state that reads its reference files from `files` and writes no output: what the
+// reader would write is not wanted here, only where it refuses.
+std::unique_ptr<EngineState> checkState(const ReferenceFiles& files) {
+    auto s = std::make_unique<EngineState>();
+    s->files = files;
+    return s;
+}
+
+}  // namespace
+
+std::optional<JobRefusal> checkJob(std::vector<std::string> lines, const ReferenceFiles& files) {
+    const std::unique_ptr<EngineState> s = checkState(files);
+    std::istringstream noConsole;  // a refused line is never corrected
+    s->console = &noConsole;
+    s->jobFile = LineSource(std::move(lines));
+    s->run.jobNumber = 1;
+    JobRefusal refusal;
+    refusal.kind = JobRefusal::Kind::References;
+    try {
+        NC0401(*s);
+    } catch (const FatalStop&) {
+        return refusal;  // directory 1 cannot be read
+    }
+    refusal = JobRefusal{};
+    refusal.kind = JobRefusal::Kind::References;
+    bool stopped = false;
+    try {
+        readJob(*s, refusal);
+    } catch (const FatalStop&) {
+        stopped = true;
+    }
+    if (s->run.jobStatus == 1 && !stopped) return std::nullopt;
+    return refusal;
+}
+
+std::optional<Directory1> readDirectory1(const ReferenceFiles& files) {
+    const std::unique_ptr<EngineState> s = checkState(files);
+    try {
+        NC0401(*s);
+    } catch (const FatalStop&) {
+        return std::nullopt;
+    }
+    return s->dir1;
+}
+
+enginerule::DirBounds dirBounds(const Directory1& d) {
+    enginerule::DirBounds b;
+    b.loadKinds = d.dirConst(DirConst::LoadKinds);
+    b.zones = d.dirConst(DirConst::Zones);
+    b.marks = d.dirConst(DirConst::Marks);
+    b.sizes = d.dirConst(DirConst::Sizes);
+    b.costRegions = d.dirConst(DirConst::CostRegions);
+    b.maxPhaseLoss = d.dirConst(DirConst::MaxPhaseLoss);
+    return b;
+}
+
+bool wireMade(const Directory1& d, int mark, int size) {
+    if (mark < 1 || mark > d.dirConst(DirConst::Marks) || mark > kMaxMarks) return false;
+    if (size < 1 || size > d.dirConst(DirConst::Sizes) || size > kMaxSizes) return false;
+    return d.wireR0(size, mark) != 0 && d.wireIadm(size, mark) != 0;
+}
+
+bool markSelectable(const Directory1& d, int mark) {
+    return mark >= 1 && mark <= d.dirConst(DirConst::Marks) && mark <= kMaxMarks && d.markSelectable(mark) == 1;
+}
+
+}  // namespace q04::engine
