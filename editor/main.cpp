@@ -1,32 +1,29 @@
-// Quorvex04: the desktop program (editor/ui/qx4main.h), or the calculation from the command
-// line (editor/qxcalccli.h). Each run works in its own private work directory.
+// Quorvex04: the desktop program (editor/ui/qx4main.h), or a command (editor/qxcalccli.h).
+// Each run works in its own private work directory; those of killed runs are removed first.
 //
 // The windows live in a module beside the program (libquorvex04-desktop.so, loaded with
-// dlopen): a calculation from the command line then starts with QtCore alone, which keeps it
-// close to the engine's own time.
+// dlopen): a command then starts with QtCore alone, which keeps a calculation close to the
+// engine's own time. The arguments are parsed here once; the module gets the parsed request
+// and the program's termination state through its one entry.
 #include <dlfcn.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include <cstdio>
 #include <string>
-#include <optional>
-#include <string_view>
 
+#include "common/messages.h"
+#include "common/workdirs.h"
 #include "editor/qxcalccli.h"
-#include "editor/qximport.h"
 #include "editor/qxsignals.h"
 
 namespace {
 
-// The desktop program: no arguments, or one that is not an option (the project to open); the
-// same rule as q04::ui::IsDesktopCall, which lives with the windows.
-bool isDesktopCall(int argc, char** argv) { return argc <= 1 || (argc == 2 && !std::string_view(argv[1]).starts_with("--")); }
+using namespace q04::editor;
 
-// Runs an entry point of the windows' module, found beside the program (build tree) or in the
+// Runs the request in the windows' module, found beside the program (build tree) or in the
 // library directory of an installation.
-int runModule(const char* entry, int& argc, char** argv) {
+int runModule(int& argc, char** argv, const TCliRequest& request) {
     const std::string exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().toStdString();
     const std::string dir = exe.empty() ? std::string(".") : exe.substr(0, exe.rfind('/'));
     std::string path = dir + "/libquorvex04-desktop.so";
@@ -34,64 +31,46 @@ int runModule(const char* entry, int& argc, char** argv) {
         path = dir + "/" Q04_MODULE_RELDIR "/libquorvex04-desktop.so";
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
-        std::fprintf(stderr, "Quorvex04: cannot load %s: %s\n", path.c_str(), dlerror());
-        return q04::editor::cli::kEngineFailed;
+        q04::PrintError(QStringLiteral("не загружается библиотека окон %1: %2").arg(q04::PathOfName(path), QString::fromLocal8Bit(dlerror())));
+        return cli::kEngineFailed;
     }
-    using Entry = int (*)(int*, char**);
-    const auto run = reinterpret_cast<Entry>(dlsym(module, entry));
+    const auto run = reinterpret_cast<TModuleEntry>(dlsym(module, kModuleEntryName));
     if (!run) {
-        std::fprintf(stderr, "Quorvex04: %s has no %s\n", path.c_str(), entry);
-        return q04::editor::cli::kEngineFailed;
+        q04::PrintError(QStringLiteral("в библиотеке окон %1 нет точки входа %2").arg(q04::PathOfName(path), QLatin1String(kModuleEntryName)));
+        return cli::kEngineFailed;
     }
-    return run(&argc, argv);  // the module stays loaded until the process ends
-}
-
-// --help, --version, --import and --export-job; nothing when the arguments ask for none of them.
-std::optional<int> otherCommand(const QStringList& args) {
-    using namespace q04::editor::cli;
-    if (args.size() == 2 && args[1] == "--help") {
-        std::fputs(q04::editor::kCliUsage, stdout);
-        return kDone;
-    }
-    if (args.size() == 2 && args[1] == "--version") {
-        std::printf("Quorvex04 %s\n", Q04_VERSION);
-        return kDone;
-    }
-    if (args.size() < 2 || (args[1] != "--import" && args[1] != "--export-job")) return std::nullopt;
-    const bool import = args[1] == "--import";
-    QString out, job;
-    for (int i = 3; i < args.size(); i += 2) {
-        if (i + 1 >= args.size()) return kUsage;
-        if (args[i] == "--out" && out.isEmpty()) out = args[i + 1];
-        else if (import && args[i] == "--job" && job.isEmpty()) job = args[i + 1];
-        else return kUsage;
-    }
-    const QString input = args.size() > 2 ? args[2] : QString();
-    bool jobOk = true;
-    const int jobNumber = job.isEmpty() ? 1 : job.toInt(&jobOk);
-    if (input.isEmpty() || input.startsWith("--") || out.isEmpty() || !jobOk || jobNumber < 1) return kUsage;
-    return import ? q04::editor::ImportCommand(input, out, jobNumber)
-                                 : q04::editor::ExportJobCommand(input, out);
+    TModuleCall call;
+    call.Argc = &argc;
+    call.Argv = argv;
+    call.Request = &request;
+    call.Termination = SharedTermination();
+    return run(&call);  // the module stays loaded until the process ends
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    q04::editor::InstallTerminationHandlers();
-    if (isDesktopCall(argc, argv)) return runModule("q04_run_desktop", argc, argv);
-    for (int i = 1; i < argc; ++i)
-        if (std::string_view(argv[i]) == "--pdf") return runModule("q04_run_cli_painting", argc, argv);
+    InstallTerminationHandlers();
+    q04::RemoveDeadWorkDirs();
+    // A file name is the argument's bytes: one that text cannot carry is refused, never
+    // replaced by a look-alike.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        if (i > 0 && !q04::NameIsText(bytes)) {
+            q04::PrintError(QStringLiteral("аргумент «%1» не в кодировке UTF-8: файл с таким именем программа не может "
+                                           "ни открыть, ни записать; переименуйте его")
+                                .arg(QString::fromUtf8(bytes)));
+            return cli::kUsage;
+        }
+        arguments << q04::PathOfName(bytes);
+    }
+    const std::optional<TCliRequest> request = ParseArguments(arguments);
+    if (!request) {
+        std::fputs(kCliUsage, stderr);
+        return cli::kUsage;
+    }
+    if (request->Command == TCommand::Desktop || request->NeedsPainting()) return runModule(argc, argv, *request);
     QCoreApplication app(argc, argv);
-    if (const std::optional<int> status = otherCommand(QCoreApplication::arguments())) {
-        if (*status == q04::editor::cli::kUsage) std::fputs(q04::editor::kCliUsage, stderr);
-        return *status;
-    }
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    const auto projects = q04::editor::ParseCliArguments(arguments);
-    if (!projects) {
-        std::fputs(q04::editor::kCliUsage, stderr);
-        return q04::editor::cli::kUsage;
-    }
-    return q04::editor::FinishTermination(q04::editor::RunCli(*projects, nullptr));
+    return FinishTermination(RunRequest(*request, nullptr));
 }

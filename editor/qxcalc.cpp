@@ -1,15 +1,6 @@
 #include "editor/qxcalc.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QSaveFile>
-
-#include <sys/prctl.h>
-
-#include <csignal>
 
 #include <algorithm>
 #include <map>
@@ -17,8 +8,10 @@
 
 #include "common/codepage.h"
 #include "common/engine_rules.h"
+#include "common/messages.h"
+#include "common/safefile.h"
+#include "editor/qxcalcasync.h"
 #include "editor/qxjobcheck.h"
-#include "editor/qxoutput.h"
 #include "editor/qxsignals.h"
 #include "refdata/qxreg.h"
 #include "refdata/qxwiresdata.h"
@@ -31,24 +24,7 @@ constexpr int kBusbarNode = 1;
 constexpr int kProductionMarks = enginerule::kMaxLines;  // table 3 values 7..22, one per outgoing line
 constexpr int kCostRegion = 1;        // table 2 value 22; the costs do not depend on it
 constexpr int kThickWiresRule = 2;    // table 4 value 7: phase and neutral of at least 35 mm2
-constexpr auto kWaitStep = std::chrono::milliseconds(100);
-constexpr int kKillWaitMs = 5000;
 const char* const kLineEnd = "\r\n";
-
-QString fromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-
-// Text the program composes for a message, in Windows-1251; a character the code page cannot
-// hold (a path may have one) becomes "?".
-std::string toMessage(const QString& text) {
-    std::string out;
-    for (const char32_t c : text.toUcs4()) {
-        const std::optional<std::string> one = encode(QString::fromUcs4(&c, 1).toStdString(), CodePage::Cp1251);
-        out += one ? *one : std::string("?");
-    }
-    return out;
-}
-
-std::string nativePath(const std::string& path) { return toMessage(QDir::toNativeSeparators(fromPath(path))); }
 
 // ---- job lines: every value followed by a comma -----------------------------------------------
 
@@ -168,85 +144,17 @@ std::string extraConsumerLine(const TUserKnot& user) {
 
 // ---- the steps of the command -----------------------------------------------------------------
 
-bool writeJob(const std::string& text, const std::string& jobPath, std::string* message) {
-    const QString path = fromPath(jobPath);
-    // QSaveFile writes through a symbolic link to its target; a link at the job's place is
-    // removed instead, so the job lands in the work directory and nowhere else.
-    if (QFileInfo(path).isSymLink()) QFile::remove(path);
-    QString reason;
+bool writeJob(const std::string& text, const std::string& jobPath, QString* message) {
+    // The work directory is the program's own: a link found at the job's place is replaced,
+    // never followed.
+    const QString path = PathOfName(jobPath);
     bool opened = false;
-    if (SaveBytes(text, path, &reason, &opened)) return true;
-    *message = opened ? toMessage(QString::fromUtf8("Не записывается файл %1: %2")
-                                      .arg(QDir::toNativeSeparators(path), reason))
-                      : cp1251("Не открывается файл ") + nativePath(jobPath);
+    QString reason;
+    if (WriteFileSafely(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), message,
+                        {{}, /*FollowLinks=*/false}, &opened, &reason))
+        return true;
+    if (!opened) *message = QStringLiteral("Не открывается файл %1: %2").arg(ShownPath(path), reason);
     return false;
-}
-
-std::optional<std::string> readFile(const std::string& path) {
-    QFile file(fromPath(path));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    return bytes.toStdString();
-}
-
-void failWith(TCalcResult& result, TCalcOutcome outcome, const QString& message) {
-    result.Outcome = outcome;
-    result.Message = toMessage(message);
-}
-
-// What the engine wrote on its console (why it could not write its output, say), after the
-// message of a failed run.
-void appendConsole(TCalcResult& result) {
-    constexpr qsizetype kMostShown = 4000;
-    QString console = QString::fromLocal8Bit(result.EngineConsole).trimmed();
-    if (console.isEmpty()) return;
-    if (console.size() > kMostShown) console = QStringLiteral("...") + console.right(kMostShown);
-    result.Message += toMessage(QStringLiteral("\n") + console);
-}
-
-// Runs the engine and waits for it; fills Outcome (for a failure), ExitCode and EngineConsole.
-bool runEngine(const TCalcSetup& setup, TCalcResult& result) {
-    QProcess engine;
-    engine.setProgram(fromPath(setup.EnginePath));
-    engine.setWorkingDirectory(fromPath(setup.WorkDir));
-    engine.setStandardInputFile(QProcess::nullDevice());  // corrections never wait for a console
-    engine.setProcessChannelMode(QProcess::MergedChannels);
-    // Should this program die without a chance to end the engine, the engine ends with it.
-    engine.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    engine.start(QIODevice::ReadOnly);
-    if (!engine.waitForStarted()) {
-        failWith(result, TCalcOutcome::EngineNotStarted,
-                 QString::fromUtf8("Не запускается расчётная программа %1: %2")
-                     .arg(QDir::toNativeSeparators(engine.program()), engine.errorString()));
-        return false;
-    }
-    const QDeadlineTimer deadline(setup.Timeout);
-    while (engine.state() != QProcess::NotRunning) {
-        if (setup.Cancelled && setup.Cancelled()) {
-            engine.kill();
-            engine.waitForFinished(kKillWaitMs);
-            failWith(result, TCalcOutcome::Interrupted, QString::fromUtf8("Расчёт прерван: программа завершается"));
-            return false;
-        }
-        if (deadline.hasExpired()) {
-            engine.kill();
-            engine.waitForFinished(kKillWaitMs);
-            failWith(result, TCalcOutcome::EngineTimedOut,
-                     QString::fromUtf8("Расчётная программа не закончила работу за %1 с и остановлена")
-                         .arg(std::chrono::duration<double>(setup.Timeout).count()));
-            return false;
-        }
-        const auto step = std::min<qint64>(kWaitStep.count(), deadline.remainingTime());
-        if (!engine.waitForFinished(static_cast<int>(step)) && setup.WhileWaiting) setup.WhileWaiting();
-    }
-    result.EngineConsole = engine.readAll().toStdString();
-    if (engine.exitStatus() == QProcess::CrashExit) {
-        failWith(result, TCalcOutcome::EngineCrashed, QString::fromUtf8("Расчётная программа завершилась аварийно"));
-        return false;
-    }
-    result.ExitCode = engine.exitCode();
-    return true;
 }
 
 }  // namespace
@@ -431,20 +339,19 @@ void FindDiagnostics(TCalcResult& result) {
 bool PrepareCalculation(const TQuorv04_Project& project, const TCalcSetup& setup, TCalcResult& result) {
     if (auto failed = CheckProject(project)) {
         result.Outcome = TCalcOutcome::CheckFailed;
-        result.Message = std::move(*failed);
+        result.Message = FromCp1251(*failed);
         return false;
     }
     const std::optional<TNodeMap> nodes = NodeNumbering(project);
     if (!nodes) {
         result.Outcome = TCalcOutcome::CheckFailed;
-        result.Message = cp1251("В сети больше узлов, чем может пронумеровать расчётная программа (не более 998).");
+        result.Message = QStringLiteral("В сети больше узлов, чем может пронумеровать расчётная программа (не более 998).");
         return false;
     }
     result.Nodes = *nodes;
     if (!setup.EngineFilesOnDisk) {
-        failWith(result, TCalcOutcome::EngineNotReady,
-                 QString::fromUtf8("Файлы расчётной программы не записаны в каталог %1")
-                     .arg(QDir::toNativeSeparators(fromPath(setup.WorkDir))));
+        result.Outcome = TCalcOutcome::EngineNotReady;
+        result.Message = QStringLiteral("Файлы расчётной программы не записаны в каталог %1").arg(ShownPath(PathOfName(setup.WorkDir)));
         return false;
     }
     if (!writeJob(JobText(project), setup.JobPath, &result.Message)) {
@@ -452,40 +359,15 @@ bool PrepareCalculation(const TQuorv04_Project& project, const TCalcSetup& setup
         return false;
     }
     // An output left by an earlier run must never be taken for this run's.
-    QFile::remove(fromPath(setup.OutputPath));
+    QFile::remove(PathOfName(setup.OutputPath));
     // The name lines the engine echoes: its diagnostics are looked for only after them.
     result.NameLines = JobNameLines(project.Name);
     return true;
 }
 
 TCalcResult RunCalculation(const TQuorv04_Project& project, const TCalcSetup& setup) {
-    TCalcResult result;
-    if (!PrepareCalculation(project, setup, result)) return result;
-    if (!runEngine(setup, result)) {
-        appendConsole(result);
-        return result;
-    }
-
-    std::optional<std::string> output = readFile(setup.OutputPath);
-    if (output) result.Output = std::move(*output);
-    result.NameLines = JobNameLines(project.Name);
-    FindDiagnostics(result);
-    if (result.ExitCode != 0) {
-        failWith(result, TCalcOutcome::EngineFailed,
-                 QString::fromUtf8("Расчётная программа завершилась с кодом %1").arg(result.ExitCode));
-    } else if (!output) {
-        result.Outcome = TCalcOutcome::OutputUnreadable;
-        result.Message = cp1251("Не читается файл ") + nativePath(setup.OutputPath);
-    } else {
-        result.Outcome = TCalcOutcome::Finished;
-    }
-    if (result.Outcome != TCalcOutcome::Finished) {
-        appendConsole(result);
-    } else if (!result.ReportWritten) {
-        // The records that stopped the job say why there is no report.
-        for (const std::string& stop : result.EngineStops) result.Message += (result.Message.empty() ? "" : "\n") + stop;
-    }
-    return result;
+    TCalcJob job;
+    return job.Run(project, setup);
 }
 
 }  // namespace q04::editor

@@ -2,6 +2,8 @@
 // engine's job "untitled1.txt", runs netcalc04 in the work directory and reads back "outputg.DAT".
 #pragma once
 
+#include <QString>
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -102,11 +104,11 @@ enum class TCalcOutcome {
 // What the window presents after the command.
 struct TCalcResult {
     TCalcOutcome Outcome = TCalcOutcome::CheckFailed;
-    // Why the command stopped, Windows-1251: the check's text, "Не открывается файл " + path
-    // (or "Не записывается файл " + path + the reason), or what happened to the engine followed
-    // by what the engine wrote on its console; when Finished without a report, the engine's
-    // records that stopped the job; otherwise empty.
-    std::string Message;
+    // Why the command stopped: the check's text, "Не открывается файл " + path + the reason (or
+    // "Не записывается файл " + path + the reason), or what happened to the engine followed by
+    // the end of what the engine wrote on its console; when Finished without a report, the
+    // engine's records that stopped the job; otherwise empty.
+    QString Message;
     int ExitCode = -1;   // the engine's exit status when it ended by itself
     std::string Output;  // the text of OutputPath, Windows-1251, whenever the engine ended by itself
     std::string EngineConsole;  // what the engine wrote to its console (stdout and stderr)
@@ -117,7 +119,9 @@ struct TCalcResult {
     // EngineDiagnosticKeys of the other texts present, ascending.
     bool NetworkBroken = false;
     std::vector<int> Diagnostics;
-    bool ReportWritten = false;  // the result report is in Output (no blocking diagnostic)
+    // The result report is in Output (no blocking diagnostic); never for a run that did not
+    // end normally, whatever part of a report it left.
+    bool ReportWritten = false;
     // Records in which the engine refused a value or dropped the job or the run (" ЗАДАНИЕ   1
     // СНЯТО ПО ИЗБЫТКУ ДАННЫХ", " ОШИБКА В ГРАФЕ ..."), trimmed, Windows-1251, in output order.
     std::vector<std::string> EngineStops;
@@ -132,8 +136,8 @@ struct TCalcResult {
 // object name can pose as a diagnostic or a report. Without that echo there is neither.
 void FindDiagnostics(TCalcResult& result);
 
-// The command: check, write the job (QSaveFile), remove the old output, run the engine in
-// WorkDir without arguments and with standard input closed, wait for it, read the output.
+// The command: check, write the job, remove the old output, run the engine in WorkDir without
+// arguments and with standard input closed, wait for it, read the output (TCalcJob::Run).
 TCalcResult RunCalculation(const TQuorv04_Project& project, const TCalcSetup& setup);
 // The part of a calculation before the engine runs: the checks, the node numbering, the job
 // written and an old output removed. False, with Outcome and Message set, when it cannot go on.

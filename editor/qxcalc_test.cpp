@@ -354,7 +354,7 @@ TEST(CalcJob, NodesSharedByTwoLinesAreRenumberedAndMappedBack) {
     EXPECT_FALSE(NodeNumbering(big));
     const TCalcResult refused = RunCalculation(big, TCalcSetup{});
     EXPECT_EQ(refused.Outcome, TCalcOutcome::CheckFailed);
-    EXPECT_NE(utf8(refused.Message).find("не более 159"), std::string::npos) << utf8(refused.Message);
+    EXPECT_NE(refused.Message.toStdString().find("не более 159"), std::string::npos) << refused.Message.toStdString();
 }
 
 // ---- running the engine -------------------------------------------------------------------------
@@ -391,7 +391,7 @@ TEST_F(CalcRun, TheEngineCalculatesTheVillage) {
     const TQuorv04_Project project = village();
     const TCalcResult result = RunCalculation(project, CalcSetupOf(reg_, /*engineFilesOnDisk=*/true));
 
-    EXPECT_EQ(result.Outcome, TCalcOutcome::Finished) << utf8(result.Message) << "\n" << result.EngineConsole;
+    EXPECT_EQ(result.Outcome, TCalcOutcome::Finished) << result.Message.toStdString() << "\n" << result.EngineConsole;
     EXPECT_TRUE(result.EndedNormally());
     EXPECT_EQ(result.ExitCode, 0);
     const std::string report = utf8(result.Output);
@@ -485,9 +485,9 @@ TEST_P(CalcEngineFailure, IsReportedAsAFailure) {
     clock.start();
 
     const TCalcResult result = RunCalculation(village(), setup);
-    EXPECT_EQ(result.Outcome, GetParam().outcome) << utf8(result.Message);
+    EXPECT_EQ(result.Outcome, GetParam().outcome) << result.Message.toStdString();
     EXPECT_FALSE(result.EndedNormally());
-    EXPECT_FALSE(result.Message.empty());
+    EXPECT_FALSE(result.Message.isEmpty());
     EXPECT_EQ(result.Output.find(cp1251("КОНЕЦ ЗАДАНИЯ")), std::string::npos) << "stale output read";
     EXPECT_LT(clock.elapsed(), 10000) << "the engine was not stopped";
     if (GetParam().outcome == TCalcOutcome::EngineTimedOut) {
@@ -549,7 +549,7 @@ TEST_F(CalcRun, ProjectsThatPassTheChecksAreNeverRefusedByTheEngine) {
         }
         if (CheckProject(p)) continue;
         const TCalcResult result = RunCalculation(p, CalcSetupOf(reg_, /*engineFilesOnDisk=*/true));
-        ASSERT_EQ(result.Outcome, TCalcOutcome::Finished) << run << ": " << utf8(result.Message);
+        ASSERT_EQ(result.Outcome, TCalcOutcome::Finished) << run << ": " << result.Message.toStdString();
         EXPECT_TRUE(result.EngineStops.empty()) << run << ": " << utf8(result.EngineStops.front());
         ++calculated;
     }
@@ -578,7 +578,7 @@ TEST_F(CalcRun, FailuresShowTheEnginesConsoleAndTheReason) {
     const TCalcResult failed =
         RunCalculation(village(), fakeEngine("echo 'netcalc04: cannot write /x/outputg.DAT' >&2; exit 9"));
     EXPECT_EQ(failed.Outcome, TCalcOutcome::EngineFailed);
-    EXPECT_NE(failed.Message.find("netcalc04: cannot write /x/outputg.DAT"), std::string::npos) << failed.Message;
+    EXPECT_TRUE(failed.Message.contains("netcalc04: cannot write /x/outputg.DAT")) << failed.Message.toStdString();
 
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
@@ -590,7 +590,20 @@ TEST_F(CalcRun, FailuresShowTheEnginesConsoleAndTheReason) {
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(unwritten.Outcome, TCalcOutcome::JobNotWritten);
-    EXPECT_EQ(utf8(unwritten.Message), "Не записывается файл " + reg_.JobPath() + ": " + std::strerror(EFBIG));
+    EXPECT_EQ(unwritten.Message.toStdString(), "Не записывается файл " + reg_.JobPath() + ": Файл больше, чем разрешено");
+}
+
+// An engine that wrote its whole report but then failed (a work file it could not write, say)
+// has no report: what it left is never taken for one.
+TEST_F(CalcRun, AFailedRunHasNoReportWhateverItsOutputHolds) {
+    QString error;
+    ASSERT_TRUE(reg_.EngineFiles().ExtractAll(&error)) << error.toStdString();
+    const std::string script = "./" + std::string(refdata::kEngineFileName) + "; exit 1";
+    const TCalcResult result = RunCalculation(village(), fakeEngine(script.c_str()));
+    EXPECT_EQ(result.Outcome, TCalcOutcome::EngineFailed);
+    EXPECT_NE(result.Output.find(cp1251("СЕЗОННЫЕ НАГРУЗКИ,КВА")), std::string::npos);
+    EXPECT_FALSE(result.ReportWritten);
+    EXPECT_TRUE(result.Message.startsWith("Расчётная программа завершилась с кодом 1")) << result.Message.toStdString();
 }
 
 TEST_F(CalcRun, AJobFileThatCannotBeCreatedStopsTheCommand) {
@@ -598,7 +611,7 @@ TEST_F(CalcRun, AJobFileThatCannotBeCreatedStopsTheCommand) {
     setup.JobPath = workFile("missing/untitled1.txt");
     const TCalcResult result = RunCalculation(village(), setup);
     EXPECT_EQ(result.Outcome, TCalcOutcome::JobNotWritten);
-    EXPECT_EQ(utf8(result.Message), "Не открывается файл " + setup.JobPath);
+    EXPECT_EQ(result.Message.toStdString(), "Не открывается файл " + setup.JobPath + ": Нет такого файла или каталога");
     EXPECT_FALSE(exists(workFile("started")));
 }
 

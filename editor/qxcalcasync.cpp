@@ -1,29 +1,28 @@
 #include "editor/qxcalcasync.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <csignal>
 
-#include "common/codepage.h"
+#include "common/messages.h"
 
 namespace q04::editor {
 namespace {
 
-QString fromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+constexpr auto kWaitStep = std::chrono::milliseconds(100);
+constexpr int kKillWaitMs = 5000;
+// The end of what the engine wrote on its console that a failure's message shows.
+constexpr qsizetype kConsoleShown = 2000;
 
-// Text the program composes, in Windows-1251; a character the code page lacks becomes "?".
-std::string toMessage(const QString& text) {
-    std::string out;
-    for (const char32_t c : text.toUcs4()) {
-        const auto one = encode(QString::fromUcs4(&c, 1).toStdString(), CodePage::Cp1251);
-        out += one ? *one : std::string("?");
-    }
-    return out;
+// The message of a failed run: what happened, then the end of the engine's console.
+QString withConsole(const QString& message, const std::string& console) {
+    QString text = QString::fromLocal8Bit(console).trimmed();
+    if (text.isEmpty()) return message;
+    if (text.size() > kConsoleShown) text = QStringLiteral("...") + text.right(kConsoleShown);
+    return message + QStringLiteral("\n") + text;
 }
 
 }  // namespace
@@ -40,22 +39,23 @@ TCalcJob::~TCalcJob() { stop(); }
 
 qint64 TCalcJob::EnginePid() const { return process_ ? process_->processId() : 0; }
 
-std::optional<TCalcResult> TCalcJob::Start(const TQuorv04_Project& project, const TCalcSetup& setup) {
+std::optional<TCalcResult> TCalcJob::launch(const TQuorv04_Project& project, const TCalcSetup& setup) {
     TCalcResult result;
     if (process_) {
         result.Outcome = TCalcOutcome::EngineNotStarted;
-        result.Message = cp1251("Расчёт уже выполняется");
+        result.Message = QStringLiteral("Расчёт уже выполняется");
         return result;
     }
     if (!PrepareCalculation(project, setup, result)) return result;
 
     setup_ = setup;
     result_ = result;
-    timedOut_ = false;
+    timedOut_ = interrupted_ = false;
+    ended_.reset();
     process_ = std::make_unique<QProcess>();
-    process_->setProgram(fromPath(setup.EnginePath));
-    process_->setWorkingDirectory(fromPath(setup.WorkDir));
-    process_->setStandardInputFile(QProcess::nullDevice());
+    process_->setProgram(PathOfName(setup.EnginePath));
+    process_->setWorkingDirectory(PathOfName(setup.WorkDir));
+    process_->setStandardInputFile(QProcess::nullDevice());  // corrections never wait for a console
     process_->setProcessChannelMode(QProcess::MergedChannels);
     // Should this program die without a chance to end the engine, the engine ends with it.
     process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
@@ -64,8 +64,40 @@ std::optional<TCalcResult> TCalcJob::Start(const TQuorv04_Project& project, cons
         if (e == QProcess::FailedToStart) finished();
     });
     process_->start(QIODevice::ReadOnly);
+    return std::nullopt;
+}
+
+std::optional<TCalcResult> TCalcJob::Start(const TQuorv04_Project& project, const TCalcSetup& setup) {
+    waiting_ = false;
+    if (auto stopped = launch(project, setup)) return stopped;
     timeout_.start(setup.Timeout);
     return std::nullopt;
+}
+
+TCalcResult TCalcJob::Run(const TQuorv04_Project& project, const TCalcSetup& setup) {
+    if (process_) return *launch(project, setup);  // refused: one runs already
+    waiting_ = true;
+    if (auto stopped = launch(project, setup)) return *stopped;
+    process_->waitForStarted();  // a program that cannot start is reported from here
+    const QDeadlineTimer deadline(setup.Timeout);
+    while (process_) {
+        if (setup.Cancelled && setup.Cancelled()) {
+            interrupted_ = true;
+            process_->kill();
+            process_->waitForFinished(kKillWaitMs);
+        } else if (deadline.hasExpired()) {
+            timedOut_ = true;
+            process_->kill();
+            process_->waitForFinished(kKillWaitMs);
+        } else {
+            const auto step = std::clamp<qint64>(deadline.remainingTime(), 0, kWaitStep.count());
+            if (!process_->waitForFinished(static_cast<int>(step)) && process_ && setup.WhileWaiting) setup.WhileWaiting();
+        }
+        if (process_ && process_->state() == QProcess::NotRunning) finished();
+    }
+    ended_.reset();
+    waiting_ = false;
+    return result_;
 }
 
 void TCalcJob::Cancel() { stop(); }
@@ -77,7 +109,7 @@ void TCalcJob::stop() {
     p->disconnect(this);
     if (p->state() != QProcess::NotRunning) {
         p->kill();
-        p->waitForFinished(5000);
+        p->waitForFinished(kKillWaitMs);
     }
 }
 
@@ -88,34 +120,46 @@ void TCalcJob::finished() {
     p->disconnect(this);
     TCalcResult r = result_;
     r.EngineConsole = p->readAll().toStdString();
+    const auto fail = [&](TCalcOutcome outcome, const QString& message) {
+        r.Outcome = outcome;
+        r.Message = withConsole(message, r.EngineConsole);
+    };
     if (p->error() == QProcess::FailedToStart) {
-        r.Outcome = TCalcOutcome::EngineNotStarted;
-        r.Message = toMessage(QStringLiteral("Не запускается расчётная программа %1: %2")
-                                  .arg(QDir::toNativeSeparators(p->program()), p->errorString()));
+        fail(TCalcOutcome::EngineNotStarted, QStringLiteral("Не запускается расчётная программа %1: %2")
+                                                 .arg(ShownPath(p->program()), QStringLiteral("нет файла или он не исполняемый")));
+    } else if (interrupted_) {
+        fail(TCalcOutcome::Interrupted, QStringLiteral("Расчёт прерван: программа завершается"));
     } else if (timedOut_) {
-        r.Outcome = TCalcOutcome::EngineTimedOut;
-        r.Message = toMessage(QStringLiteral("Расчётная программа не закончила работу за %1 с и остановлена")
-                                  .arg(std::chrono::duration<double>(setup_.Timeout).count()));
+        fail(TCalcOutcome::EngineTimedOut, QStringLiteral("Расчётная программа не закончила работу за %1 с и остановлена")
+                                               .arg(std::chrono::duration<double>(setup_.Timeout).count()));
     } else if (p->exitStatus() == QProcess::CrashExit) {
-        r.Outcome = TCalcOutcome::EngineCrashed;
-        r.Message = toMessage(QStringLiteral("Расчётная программа завершилась аварийно"));
+        fail(TCalcOutcome::EngineCrashed, QStringLiteral("Расчётная программа завершилась аварийно"));
     } else {
         r.ExitCode = p->exitCode();
-        QFile out(fromPath(setup_.OutputPath));
+        QFile out(PathOfName(setup_.OutputPath));
         const bool read = out.open(QIODevice::ReadOnly);
         if (read) r.Output = out.readAll().toStdString();
         FindDiagnostics(r);
         if (r.ExitCode != 0) {
-            r.Outcome = TCalcOutcome::EngineFailed;
-            r.Message = toMessage(QStringLiteral("Расчётная программа завершилась с кодом %1").arg(r.ExitCode));
+            fail(TCalcOutcome::EngineFailed, QStringLiteral("Расчётная программа завершилась с кодом %1").arg(r.ExitCode));
         } else if (!read) {
-            r.Outcome = TCalcOutcome::OutputUnreadable;
-            r.Message = cp1251("Не читается файл ") + toMessage(QDir::toNativeSeparators(out.fileName()));
+            fail(TCalcOutcome::OutputUnreadable, QStringLiteral("Не читается файл %1").arg(ShownPath(out.fileName())));
         } else {
             r.Outcome = TCalcOutcome::Finished;
+            // Without a report, the records that stopped the job say why.
+            if (!r.ReportWritten)
+                for (const std::string& stop : r.EngineStops)
+                    r.Message += (r.Message.isEmpty() ? QString() : QStringLiteral("\n")) + FromCp1251(stop);
         }
+        // Only a run that ended normally has a report: what a failed one left is at most a part.
+        if (r.Outcome != TCalcOutcome::Finished) r.ReportWritten = false;
     }
-    p.release()->deleteLater();  // its signal is still being delivered
+    result_ = r;
+    if (waiting_) {
+        ended_ = std::move(p);  // its signal is still being delivered; Run lets it go
+        return;
+    }
+    p.release()->deleteLater();
     if (OnFinished) OnFinished(r);
 }
 

@@ -1,75 +1,111 @@
 #include "editor/qxcalccli.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/codepage.h"
+#include "common/messages.h"
 #include "editor/qxcalc.h"
+#include "editor/qxcalcasync.h"
 #include "editor/qxdata.h"
 #include "editor/qxexport.h"
-#include "editor/qxoutput.h"
+#include "editor/qximport.h"
 #include "refdata/qxreg.h"
 
 namespace q04::editor {
 
 const char* const kCliUsage =
-    "Quorvex04: design of 0.38 kV overhead networks.\n"
+    "Quorvex04: расчёт сетей 0,38 кВ на потери напряжения и токи короткого замыкания.\n"
     "\n"
-    "Usage: Quorvex04 --calc <project.q04> [--out <file>] [--xlsx <file>] [--pdf <file>] [--json <file>]\n"
-    "                 [--calc <project2.q04> [...]]\n"
-    "  Calculates each project with netcalc04 and writes the engine's output, as UTF-8, to\n"
-    "  standard output or to --out; --xlsx, --pdf and --json write the results as a workbook,\n"
-    "  a PDF (summary, tables, voltage and short-circuit plots, network diagram) and JSON.\n"
-    "  The options after a --calc belong to that project.\n"
+    "Запуск: Quorvex04 --calc <проект.q04> [--out <файл>] [--xlsx <файл>] [--pdf <файл>] [--json <файл>]\n"
+    "                  [--calc <проект2.q04> [...]]\n"
+    "  Рассчитывает каждый проект программой netcalc04 и пишет её вывод (UTF-8) на стандартный\n"
+    "  вывод или в --out; --xlsx, --pdf и --json пишут результаты как книгу Excel, как PDF\n"
+    "  (сводка, таблицы, графики потерь напряжения и токов КЗ, схема сети) и как JSON.\n"
+    "  Параметры после --calc относятся к этому проекту.\n"
     "\n"
-    "  After each output a summary line lists the engine's diagnostics; when node numbers had\n"
-    "  to be renumbered for the engine, a table before it maps them back to lines and nodes.\n"
+    "  После каждого вывода строка итога перечисляет диагностику расчёта; если узлы пришлось\n"
+    "  перенумеровать для расчётной программы, перед ней таблица связывает их с линиями и узлами.\n"
     "\n"
-    "       Quorvex04 --import <job.txt> --out <project.q04> [--job <n>]\n"
-    "  Imports job n (default 1) of a job file into a new project file.\n"
-    "       Quorvex04 --export-job <project.q04> --out <job.txt>\n"
-    "  Writes the job the calculation would give the engine.\n"
+    "       Quorvex04 --import <задание.txt> --out <проект.q04> [--job <n>]\n"
+    "  Переносит задание n (по умолчанию 1) файла заданий в новый файл проекта.\n"
+    "       Quorvex04 --export-job <проект.q04> --out <задание.txt>\n"
+    "  Пишет задание, которое расчёт дал бы расчётной программе.\n"
     "       Quorvex04 --help | --version\n"
     "\n"
-    "       Quorvex04 [<project.q04>]\n"
-    "  Opens the desktop window, with the project when one is given.\n"
+    "       Quorvex04 [<проект.q04>]\n"
+    "  Открывает окно программы, с проектом, если он указан.\n"
     "\n"
-    "Exit status, the worst of all projects: 0 the report was produced; 6 the engine ran but a\n"
-    "blocking diagnostic left no report; 4 the project failed a check; 3 project unreadable;\n"
-    "1 the engine failed, its output is damaged, or a file could not be written; 5 the work\n"
-    "directory, the engine files or the job could not be written; 2 usage.\n"
-    "--import: 0 written; 1 the project could not be written; 2 usage; 3 the job file cannot be\n"
-    "read; 4 the job was refused (the reason is printed); 5 the engine's files could not be written.\n"
-    "--export-job: 0 written; 1 the job could not be written; 2 usage; 3 project unreadable;\n"
-    "4 the project failed a check.\n";
+    "Код завершения, худший по всем проектам: 0 отчёт получен; 6 расчёт выполнен, но блокирующая\n"
+    "диагностика не дала отчёта; 4 проект не прошёл проверку; 3 проект не читается; 1 расчётная\n"
+    "программа завершилась с ошибкой, её вывод повреждён или файл не записан; 5 не записаны\n"
+    "рабочий каталог, файлы расчётной программы или задание; 2 неверные параметры.\n"
+    "--import: 0 записан; 1 проект не записан; 2 неверные параметры; 3 файл заданий не читается;\n"
+    "4 задание отвергнуто (причина выводится); 5 не записаны файлы расчётной программы.\n"
+    "--export-job: 0 записано; 1 задание не записано; 2 неверные параметры; 3 проект не читается;\n"
+    "4 проект не прошёл проверку.\n";
 
 namespace {
 
 using namespace cli;
 
-void printError(const QString& text) { std::fprintf(stderr, "Quorvex04: %s\n", text.toUtf8().constData()); }
-void printError(const QString& project, const QString& text) {
-    std::fprintf(stderr, "Quorvex04: %s: %s\n", project.toUtf8().constData(), text.toUtf8().constData());
-}
-QString fromCp1251(const std::string& text) { return QString::fromStdString(decode(text, CodePage::Cp1251)); }
+// ---- the command line: a table of commands and of the options each takes ----------------------
 
-bool writeBytes(const QByteArray& bytes, const QString& path, const QString& project) {
+struct TCommandDef {
+    const char* Name;
+    TCommand Command;
+    bool Repeats;  // may come again, each time with an input of its own
+};
+
+constexpr TCommandDef kCommands[] = {
+    {"--calc", TCommand::Calc, true},
+    {"--import", TCommand::Import, false},
+    {"--export-job", TCommand::ExportJob, false},
+};
+
+constexpr unsigned bit(TCommand c) { return 1u << static_cast<unsigned>(c); }
+
+struct TOptionDef {
+    const char* Name;
+    QString TCliProject::*Slot;  // nullptr: --job, a number
+    unsigned Commands;           // the commands that take it (bit per command)
+};
+
+const TOptionDef kOptions[] = {
+    {"--out", &TCliProject::Out, bit(TCommand::Calc) | bit(TCommand::Import) | bit(TCommand::ExportJob)},
+    {"--xlsx", &TCliProject::Xlsx, bit(TCommand::Calc)},
+    {"--pdf", &TCliProject::Pdf, bit(TCommand::Calc)},
+    {"--json", &TCliProject::Json, bit(TCommand::Calc)},
+    {"--job", nullptr, bit(TCommand::Import)},
+};
+
+template <typename Def, std::size_t N>
+const Def* lookup(const Def (&table)[N], const QString& name) {
+    for (const Def& d : table)
+        if (name == QLatin1String(d.Name)) return &d;
+    return nullptr;
+}
+
+// ---- the calculation ---------------------------------------------------------------------------
+
+void printError(const QString& project, const QString& text) { PrintError(project + QStringLiteral(": ") + text); }
+
+// The engine's output (UTF-8) to standard output or to its file, never over the project.
+bool writeOutput(const QByteArray& bytes, const QString& path, const QString& project) {
     if (path.isEmpty()) {
         std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), stdout);
         return std::fflush(stdout) == 0;
     }
-    // Never over the project; a device or FIFO is written in place, a regular file atomically.
     QString error;
-    if (WriteOutputFile(bytes.toStdString(), path, project, &error)) return true;
-    printError(project, error);
+    if (WriteFileSafely(path, bytes, &error, {{project}})) return true;
+    PrintError(error);
     return false;
 }
 
 // What follows the engine's output: the node table when nodes were renumbered, then one line
-// with the diagnostics the engine reported.
+// with how the run ended and the diagnostics the engine reported.
 std::string summaryOf(const TCalcResult& result) {
     std::string text;
     auto utf8 = [](const std::string& cp1251Text) { return decode(cp1251Text, CodePage::Cp1251); };
@@ -84,7 +120,10 @@ std::string summaryOf(const TCalcResult& result) {
     for (const int key : result.Diagnostics)
         found.push_back(utf8(refdata::EngineDiagnosticKeys()[static_cast<std::size_t>(key)]));
     for (const std::string& stop : result.EngineStops) found.push_back(utf8(stop));
-    text += result.ReportWritten ? "Итог: отчёт получен; диагностика: " : "Итог: отчёт не получен; диагностика: ";
+    if (result.Outcome != TCalcOutcome::Finished)
+        text += "Итог: расчёт не завершён, отчёт неполон и не может быть использован; диагностика: ";
+    else
+        text += result.ReportWritten ? "Итог: отчёт получен; диагностика: " : "Итог: отчёт не получен; диагностика: ";
     if (found.empty()) text += "нет";
     for (std::size_t i = 0; i < found.size(); ++i) text += (i ? "; " : "") + found[i];
     return text + "\n";
@@ -108,27 +147,38 @@ int statusOf(const TCalcResult& result) {
 
 int calculate(const TCliProject& args, const refdata::TMainReg& reg, bool extracted, const TPdfWriter& pdf) {
     const QString name = args.Project;
+    const TWriteRules rules{{args.Project}};
+    // Outputs that can never be written are refused before the calculation.
+    for (const QString* out : {&args.Out, &args.Xlsx, &args.Pdf, &args.Json}) {
+        QString error;
+        if (!out->isEmpty() && !MayWriteFile(*out, &error, rules)) {
+            PrintError(error);
+            return kEngineFailed;
+        }
+    }
     TQuorv04_Project project;
-    std::string error;
-    if (!project.LoadFromFile(args.Project, &error)) {
-        printError(name, QString::fromStdString(error));
+    std::string loadError;
+    if (!project.LoadFromFile(args.Project, &loadError)) {
+        PrintError(QString::fromStdString(loadError));
         return kProjectUnreadable;
     }
     const TCalcResult result = RunCalculation(project, CalcSetupOf(reg, extracted));
-    if (!result.Message.empty()) printError(name, fromCp1251(result.Message));
+    if (!result.Message.isEmpty()) printError(name, result.Message);
     int status = statusOf(result);
     if (!result.Output.empty()) {
         std::string text = decode(result.Output, CodePage::Cp1251);
         text += summaryOf(result);
-        if (!writeBytes(QByteArray::fromStdString(text), args.Out, name)) {
+        if (!writeOutput(QByteArray::fromStdString(text), args.Out, name)) {
             // The report is not lost: it goes to standard output, the error to standard error.
-            if (!args.Out.isEmpty()) writeBytes(QByteArray::fromStdString(text), QString(), name);
+            if (!args.Out.isEmpty()) writeOutput(QByteArray::fromStdString(text), QString(), name);
             status = CliWorst(status, kEngineFailed);
         }
     }
+    // Asked to end (while the output waited for its reader, say): nothing more is made.
+    if (TerminationRequested()) return CliWorst(status, kEngineFailed);
     const bool exports = !args.Xlsx.isEmpty() || !args.Pdf.isEmpty() || !args.Json.isEmpty();
     if (!exports || result.Outcome != TCalcOutcome::Finished) {
-        if (exports && result.Outcome != TCalcOutcome::Finished) printError(name, QStringLiteral("no results to export"));
+        if (exports && result.Outcome != TCalcOutcome::Finished) printError(name, QStringLiteral("нет результатов для экспорта"));
         return exports ? CliWorst(status, kEngineFailed) : status;
     }
     const TResultsOrigin origin = OriginOf(project, result.Nodes);
@@ -139,35 +189,63 @@ int calculate(const TCliProject& args, const refdata::TMainReg& reg, bool extrac
     }
     const TResultLimits limits = LimitsOf(project, result.Nodes);
     const std::string title = QFileInfo(name).completeBaseName().toStdString();
-    if (!args.Json.isEmpty() && !writeBytes(ResultsJson(*read.Results, limits, title), args.Json, name))
+    QString error;
+    if (!args.Json.isEmpty() && !WriteFileSafely(args.Json, ResultsJson(*read.Results, limits, title), &error, rules)) {
+        PrintError(error);
         status = CliWorst(status, kEngineFailed);
-    if (!args.Xlsx.isEmpty() &&
-        !WriteXlsx(ResultTables(*read.Results, limits), QFile::encodeName(args.Xlsx).toStdString(), &error)) {
-        printError(name, QString::fromStdString(error));
+    }
+    if (!args.Xlsx.isEmpty() && !WriteXlsx(ResultTables(*read.Results, limits), args.Xlsx, &error, rules)) {
+        PrintError(error);
         status = CliWorst(status, kEngineFailed);
     }
     if (!args.Pdf.isEmpty()) {
         if (!pdf) {
-            printError(name, QStringLiteral("PDF export is not available"));
+            printError(name, QStringLiteral("PDF не может быть построен: нет библиотеки окон"));
             status = CliWorst(status, kEngineFailed);
-        } else if (!pdf(*read.Results, limits, title, QFile::encodeName(args.Pdf).toStdString(), &error)) {
-            printError(name, QString::fromStdString(error));
+        } else if (!pdf(*read.Results, limits, title, args.Pdf, &error, rules)) {
+            PrintError(error);
             status = CliWorst(status, kEngineFailed);
         }
     }
     return status;
 }
 
-const char* statusText(int status) {
+QString statusText(int status) {
     switch (status) {
-        case kDone: return "report produced";
-        case kNoReport: return "no report (blocking diagnostic)";
-        case kCheckFailed: return "project check failed";
-        case kProjectUnreadable: return "project unreadable";
-        case kEngineFailed: return "failed";
-        case kNotPrepared: return "not prepared";
+        case kDone: return QStringLiteral("отчёт получен");
+        case kNoReport: return QStringLiteral("отчёта нет (блокирующая диагностика)");
+        case kCheckFailed: return QStringLiteral("проект не прошёл проверку");
+        case kProjectUnreadable: return QStringLiteral("проект не читается");
+        case kNotPrepared: return QStringLiteral("расчёт не подготовлен");
     }
-    return "failed";
+    return QStringLiteral("ошибка");
+}
+
+int runCalculations(const std::vector<TCliProject>& projects, const TPdfWriter& pdf) {
+    // One private work directory (mode 0700) for the whole call: the engine files are written
+    // once and removed at the end.
+    refdata::TMainReg reg;
+    if (reg.WorkDir().empty()) {
+        PrintError(QStringLiteral("Не удаётся создать рабочий каталог во временном каталоге"));
+        return kNotPrepared;
+    }
+    QString extractError;
+    const bool extracted = reg.EngineFiles().ExtractAll(&extractError);
+    if (!extracted) PrintError(extractError);
+    int worst = kDone;
+    for (const TCliProject& p : projects) {
+        if (TerminationRequested()) break;
+        const int status = calculate(p, reg, extracted, pdf);
+        if (projects.size() > 1) printError(p.Project, QStringLiteral("%1 (%2)").arg(statusText(status)).arg(status));
+        worst = CliWorst(worst, status);
+    }
+    return worst;
+}
+
+TCliProject projectOf(const QString& input) {
+    TCliProject p;
+    p.Project = input;
+    return p;
 }
 
 }  // namespace
@@ -182,50 +260,77 @@ int CliWorst(int a, int b) {
     return rank(a) >= rank(b) ? a : b;
 }
 
-bool IsCliCall(const QStringList& arguments) { return arguments.contains(QStringLiteral("--calc")); }
-
-std::optional<std::vector<TCliProject>> ParseCliArguments(const QStringList& args) {
-    std::vector<TCliProject> projects;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (i + 1 >= args.size()) return std::nullopt;
-        const QString& value = args[++i];
-        if (arg == "--calc") {
-            projects.push_back({value, {}, {}, {}, {}});
-            continue;
-        }
-        if (projects.empty()) return std::nullopt;
-        QString* slot = arg == "--out" ? &projects.back().Out
-                        : arg == "--xlsx" ? &projects.back().Xlsx
-                        : arg == "--pdf"  ? &projects.back().Pdf
-                        : arg == "--json" ? &projects.back().Json
-                                          : nullptr;
-        if (!slot || !slot->isEmpty()) return std::nullopt;
-        *slot = value;
-    }
-    if (projects.empty()) return std::nullopt;
-    return projects;
+bool TCliRequest::NeedsPainting() const {
+    for (const TCliProject& p : Projects)
+        if (!p.Pdf.isEmpty()) return true;
+    return false;
 }
 
-int RunCli(const std::vector<TCliProject>& projects, const TPdfWriter& pdf) {
-    // One private work directory (mode 0700) for the whole call: the engine files are written
-    // once and removed at the end.
-    refdata::TMainReg reg;
-    if (reg.WorkDir().empty()) {
-        printError(QStringLiteral("cannot create a private work directory in the temporary directory"));
-        return kNotPrepared;
+bool IsDesktopCall(const QStringList& arguments) {
+    return arguments.size() <= 1 || (arguments.size() == 2 && !arguments[1].startsWith(QStringLiteral("--")));
+}
+
+std::optional<TCliRequest> ParseArguments(const QStringList& arguments) {
+    TCliRequest request;
+    if (IsDesktopCall(arguments)) {
+        if (arguments.size() == 2) request.Projects.push_back(projectOf(arguments[1]));
+        return request;
     }
-    QString extractError;
-    const bool extracted = reg.EngineFiles().ExtractAll(&extractError);
-    if (!extracted) printError(extractError);
-    int worst = kDone;
-    for (const TCliProject& p : projects) {
-        const int status = calculate(p, reg, extracted, pdf);
-        if (projects.size() > 1)
-            std::fprintf(stderr, "Quorvex04: %s: %s (%d)\n", p.Project.toUtf8().constData(), statusText(status), status);
-        worst = CliWorst(worst, status);
+    const QStringList args = arguments.mid(1);
+    if (args.size() == 1 && args[0] == QLatin1String("--help")) return TCliRequest{TCommand::Help, {}};
+    if (args.size() == 1 && args[0] == QLatin1String("--version")) return TCliRequest{TCommand::Version, {}};
+    const TCommandDef* command = lookup(kCommands, args[0]);
+    if (!command) return std::nullopt;
+    request.Command = command->Command;
+    std::vector<bool> jobGiven;
+    for (qsizetype i = 0; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return std::nullopt;
+        const QString& value = args[i + 1];
+        if (const TCommandDef* again = lookup(kCommands, args[i])) {
+            if (again != command || (!command->Repeats && !request.Projects.empty())) return std::nullopt;
+            if (value.isEmpty() || value.startsWith(QStringLiteral("--"))) return std::nullopt;
+            request.Projects.push_back(projectOf(value));
+            jobGiven.push_back(false);
+            continue;
+        }
+        const TOptionDef* option = lookup(kOptions, args[i]);
+        if (!option || !(option->Commands & bit(command->Command))) return std::nullopt;
+        TCliProject& p = request.Projects.back();
+        if (!option->Slot) {
+            bool ok = false;
+            p.Job = value.toInt(&ok);
+            if (!ok || p.Job < 1 || jobGiven.back()) return std::nullopt;
+            jobGiven.back() = true;
+            continue;
+        }
+        QString& slot = p.*(option->Slot);
+        if (!slot.isEmpty() || value.isEmpty()) return std::nullopt;
+        slot = value;
     }
-    return worst;
+    // Import and export write to a file, always named.
+    if (request.Command != TCommand::Calc && request.Projects.front().Out.isEmpty()) return std::nullopt;
+    return request;
+}
+
+int RunRequest(const TCliRequest& request, const TPdfWriter& pdf) {
+    switch (request.Command) {
+        case TCommand::Help:
+            std::fputs(kCliUsage, stdout);
+            return kDone;
+        case TCommand::Version:
+            std::printf("Quorvex04 %s\n", Q04_VERSION);
+            return kDone;
+        case TCommand::Import:
+            return ImportCommand(request.Projects[0].Project, request.Projects[0].Out, request.Projects[0].Job);
+        case TCommand::ExportJob:
+            return ExportJobCommand(request.Projects[0].Project, request.Projects[0].Out);
+        case TCommand::Calc:
+            return runCalculations(request.Projects, pdf);
+        case TCommand::Desktop:
+            break;
+    }
+    std::fputs(kCliUsage, stderr);
+    return kUsage;
 }
 
 }  // namespace q04::editor

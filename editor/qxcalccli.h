@@ -1,9 +1,14 @@
-// The calculation from the command line:
-//   Quorvex04 --calc P.q04 [--out FILE] [--xlsx FILE] [--pdf FILE] [--json FILE] [--calc P2.q04 ...]
-// Every project is calculated in turn with the engine files written once for the whole call;
-// each is reported, and the exit status is the worst of them.
+// The program's command line, parsed in one place from a table of commands and options:
+//   Quorvex04 [P.q04]                                          the desktop window
+//   Quorvex04 --calc P.q04 [--out F] [--xlsx F] [--pdf F] [--json F] [--calc P2.q04 ...]
+//   Quorvex04 --import JOB --out P.q04 [--job N]
+//   Quorvex04 --export-job P.q04 --out JOB
+//   Quorvex04 --help | --version
+// Every project of --calc is calculated in turn with the engine files written once for the
+// whole call; each is reported, and the exit status is the worst of them.
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 #include <functional>
@@ -11,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "common/safefile.h"
 #include "editor/qxresults.h"
+#include "editor/qxsignals.h"
 
 namespace q04::editor {
 
@@ -30,28 +37,55 @@ constexpr int kNoReport = 6;         // the engine ran, but a blocking diagnosti
 // engine failed < not prepared < usage.
 int CliWorst(int a, int b);
 
+enum class TCommand { Desktop, Calc, Import, ExportJob, Help, Version };
+
+// One input of a command and the files it writes.
 struct TCliProject {
-    QString Project;
-    QString Out;   // the engine's output as UTF-8; empty: standard output
+    QString Project;  // --calc, --export-job: the project; --import: the job file
+    QString Out;      // the engine's output as UTF-8 (empty: standard output), the project or the job
     QString Xlsx, Pdf, Json;
+    int Job = 1;      // --import: the job's number in the file
 };
 
-// The projects of a command line (arguments without the program name); nothing when the
-// arguments are wrong or ask for no calculation.
-std::optional<std::vector<TCliProject>> ParseCliArguments(const QStringList& arguments);
+struct TCliRequest {
+    TCommand Command = TCommand::Desktop;
+    std::vector<TCliProject> Projects;  // Calc: one or more; Import, ExportJob: one; Desktop: at most one
+    // A PDF is asked for: the windows' classes paint it.
+    bool NeedsPainting() const;
+};
 
-// True when the arguments ask for a calculation (the program then runs without windows).
-bool IsCliCall(const QStringList& arguments);
+// The desktop program: no arguments, or one that is not an option (the project to open).
+// `arguments` begin with the program's name.
+bool IsDesktopCall(const QStringList& arguments);
 
+// The request of a command line (arguments begin with the program's name); nothing when the
+// arguments are wrong.
+std::optional<TCliRequest> ParseArguments(const QStringList& arguments);
+
+// The help text, printed by --help and, on standard error, after wrong arguments.
 extern const char* const kCliUsage;
 
-// Writes a PDF of the results; supplied by the windows' library, which needs a
-// QGuiApplication.
+// Writes a PDF of the results by the program's write rules; supplied by the windows' library,
+// which needs a QGuiApplication.
 using TPdfWriter = std::function<bool(const TResults&, const TResultLimits&, const std::string& title,
-                                      const std::string& path, std::string* error)>;
+                                      const QString& path, QString* error, const TWriteRules& rules)>;
 
-// Runs the calculations; messages go to standard error, outputs to their files or to
-// standard output. Returns the exit status.
-int RunCli(const std::vector<TCliProject>& projects, const TPdfWriter& pdf);
+// Runs a request other than Desktop: messages go to standard error (in Russian), outputs to
+// their files or standard output. Returns the exit status.
+int RunRequest(const TCliRequest& request, const TPdfWriter& pdf);
+
+// What the program hands the windows' module: its parsed request and its termination state,
+// so that the module's own copy of the core notes the program's signals.
+struct TModuleCall {
+    static constexpr int kVersion = 1;
+    int Version = kVersion;
+    int* Argc = nullptr;
+    char** Argv = nullptr;
+    const TCliRequest* Request = nullptr;
+    TTerminationState Termination;
+};
+// The module's one entry, named so for dlsym.
+using TModuleEntry = int (*)(const TModuleCall*);
+inline constexpr const char* kModuleEntryName = "q04_run";
 
 }  // namespace q04::editor

@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cassert>
 
 #include "common/codepage.h"
+#include "common/messages.h"
+#include "common/safefile.h"
 #include "editor/inifile.h"
 
 namespace q04::editor {
@@ -337,30 +339,29 @@ void TQuorv04_Project::FromIniText(std::string_view text) {
 
 bool TQuorv04_Project::SaveToFile(const QString& path, std::string* error) const {
     const std::string text = ToIniText();
-    const auto size = static_cast<qint64>(text.size());
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(text.data(), size) == size && file.commit();
-    if (!written && error != nullptr)
-        *error = ("Unable to write to " + QDir::toNativeSeparators(path) + ": " + file.errorString()).toStdString();
-    return written;
+    QString message;
+    if (WriteFileSafely(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), &message)) return true;
+    if (error != nullptr) *error = message.toStdString();
+    return false;
 }
 
 bool TQuorv04_Project::LoadFromFile(const QString& path, std::string* error) {
     QFile file(path);
     const auto fail = [&](const QString& reason) {
         if (error != nullptr)
-            *error = ("Unable to read " + QDir::toNativeSeparators(path) + ": " + reason).toStdString();
+            *error = QStringLiteral("Не читается файл %1: %2").arg(ShownPath(path), reason).toStdString();
         return false;
     };
-    if (!QFileInfo(path).isFile()) return fail(QStringLiteral("no such file"));
-    if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
-    const QString tooLarge = QStringLiteral("the file holds more than a project can (at most %1 lines, %2 sections, %3 bytes)")
+    if (!QFileInfo(path).isFile()) return fail(SystemReason(QFileInfo::exists(path) ? EISDIR : ENOENT));
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) return fail(SystemReason(errno ? errno : EIO));
+    const QString tooLarge = QStringLiteral("в файле больше, чем может быть в проекте (не более %1 линий, %2 участков, %3 байт)")
                                  .arg(kMaxProjectLines)
                                  .arg(kMaxProjectSections)
                                  .arg(kMaxProjectFileBytes);
     if (file.size() > kMaxProjectFileBytes) return fail(tooLarge);
     const QByteArray bytes = file.read(kMaxProjectFileBytes + 1);
-    if (file.error() != QFileDevice::NoError) return fail(file.errorString());
+    if (file.error() != QFileDevice::NoError) return fail(SystemReason(EIO));
     if (bytes.size() > kMaxProjectFileBytes) return fail(tooLarge);
     const IniFile ini = IniFile::fromText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
                                           kMaxProjectFileSections, kMaxProjectFileKeys);

@@ -315,7 +315,7 @@ TEST(ProjectFile, FilesBeyondWhatAProjectHoldsAreRefused) {
         TQuorv04_Project p = sampleProject();
         std::string error;
         EXPECT_FALSE(p.LoadFromFile(path, &error)) << text.substr(0, 60);
-        EXPECT_NE(error.find("more than a project can"), std::string::npos) << error;
+        EXPECT_NE(error.find("больше, чем может быть в проекте"), std::string::npos) << error;
         EXPECT_TRUE(p.Equals(sampleProject()));  // unchanged
     }
     // Read from text, the counts stay within a project's bounds whatever the file says.
@@ -371,7 +371,8 @@ TEST(ProjectFile, FailuresLeaveTheDocumentAndTheOldFile) {
     EXPECT_EQ(p.LineCount(), 2);
 
     EXPECT_FALSE(sample.SaveToFile(dir.filePath("no/such/dir/a.q04"), &error));
-    EXPECT_NE(error.find("Unable to write to"), std::string::npos);
+    EXPECT_NE(error.find("Не записывается файл"), std::string::npos) << error;
+    EXPECT_NE(error.find("Нет такого файла или каталога"), std::string::npos) << error;
     EXPECT_FALSE(sample.SaveToFile(dir.path(), &error));  // the path is a directory
     EXPECT_TRUE(QDir(dir.path()).exists());
 }

@@ -6,15 +6,22 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <map>
 
 #include "common/engine_rules.h"
+#include "common/messages.h"
 #include "common/record.h"
+#include "common/workdirs.h"
 
 namespace q04::editor {
 namespace {
@@ -336,22 +343,65 @@ QByteArray ResultsJson(const TResults& r, const TResultLimits& limits, const std
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool WriteXlsx(const std::vector<TResultTable>& tables, const std::string& path, std::string* error) {
-    // The workbook is written beside the target and renamed over it only when complete.
-    const QString target = QFile::decodeName(path.c_str());
-    QTemporaryFile temp(QFileInfo(target).absoluteDir().filePath(QStringLiteral(".q04-XXXXXX.xlsx")));
-    if (!temp.open()) {
-        *error = "не удаётся создать файл в каталоге " + QFileInfo(target).absolutePath().toStdString() + ": " +
-                 temp.errorString().toStdString();
-        return false;
+namespace {
+
+// libxlsxwriter reports its failures on standard error itself ("[ERROR] ..."); the program
+// says what went wrong in its own words, so those lines are kept from the user.
+class TQuietStderr {
+public:
+    TQuietStderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
     }
-    const std::string tempPath = QFile::encodeName(temp.fileName()).toStdString();
-    temp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    temp.close();
-    lxw_workbook* book = workbook_new(tempPath.c_str());
+    ~TQuietStderr() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    TQuietStderr(const TQuietStderr&) = delete;
+    TQuietStderr& operator=(const TQuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+QString xlsxReason(lxw_error error) {
+    switch (error) {
+        case LXW_ERROR_MEMORY_MALLOC_FAILED: return SystemReason(ENOMEM);
+        case LXW_ERROR_CREATING_XLSX_FILE:
+        case LXW_ERROR_CREATING_TMPFILE:
+        case LXW_ERROR_READING_TMPFILE:
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_FILE_ADD:
+        case LXW_ERROR_ZIP_CLOSE: return errno ? SystemReason(errno) : SystemReason(EIO);
+        default: return QStringLiteral("ошибка построения книги (%1)").arg(static_cast<int>(error));
+    }
+}
+
+}  // namespace
+
+std::optional<QByteArray> XlsxBytes(const std::vector<TResultTable>& tables, QString* error) {
+    // libxlsxwriter writes a file: it goes into a private directory of the program's own
+    // (removed with it, or at the next start should the program be killed), with its parts.
+    const std::unique_ptr<QTemporaryDir> dir = MakeWorkDir();
+    if (!dir) {
+        if (error) *error = QStringLiteral("Не удаётся создать рабочий каталог во временном каталоге");
+        return std::nullopt;
+    }
+    const QString bookPath = dir->filePath(QStringLiteral("book.xlsx"));
+    const QByteArray bookName = NameOfPath(bookPath);
+    QByteArray tmpdir = NameOfPath(dir->path());
+    TQuietStderr quiet;
+    lxw_workbook_options options{};
+    options.tmpdir = tmpdir.data();
+    lxw_workbook* book = workbook_new_opt(bookName.constData(), &options);
     if (!book) {
-        *error = "не удаётся создать книгу " + path;
-        return false;
+        if (error) *error = QStringLiteral("Не удаётся построить книгу: %1").arg(SystemReason(errno ? errno : ENOMEM));
+        return std::nullopt;
     }
     lxw_format* header = workbook_add_format(book);
     format_set_bold(header);
@@ -394,18 +444,28 @@ bool WriteXlsx(const std::vector<TResultTable>& tables, const std::string& path,
             }
         }
     }
+    errno = 0;
     const lxw_error closed = workbook_close(book);
     if (closed != LXW_NO_ERROR) {
-        QFile::remove(temp.fileName());
-        *error = "не удаётся записать " + path + ": " + lxw_strerror(closed);
+        if (error) *error = QStringLiteral("Не удаётся построить книгу: %1").arg(xlsxReason(closed));
+        return std::nullopt;
+    }
+    QFile file(bookPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("Не удаётся построить книгу: %1").arg(SystemReason(EIO));
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+bool WriteXlsx(const std::vector<TResultTable>& tables, const QString& path, QString* error, const TWriteRules& rules) {
+    QString why;
+    const std::optional<QByteArray> bytes = XlsxBytes(tables, &why);
+    if (!bytes) {
+        if (error) *error = QStringLiteral("Не записывается файл %1: %2").arg(ShownPath(path), why);
         return false;
     }
-    if (std::rename(tempPath.c_str(), path.c_str()) != 0) {
-        QFile::remove(temp.fileName());
-        *error = "не удаётся записать " + path;
-        return false;
-    }
-    return true;
+    return WriteFileSafely(path, *bytes, error, rules);
 }
 
 }  // namespace q04::editor

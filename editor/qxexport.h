@@ -3,10 +3,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+
+#include <optional>
 
 #include <string>
 #include <vector>
 
+#include "common/safefile.h"
 #include "editor/qxresults.h"
 
 namespace q04::editor {
@@ -42,9 +46,12 @@ std::vector<TResultTable> ResultTables(const TResults& results, const TResultLim
 // field is the string "overflow".
 QByteArray ResultsJson(const TResults& results, const TResultLimits& limits, const std::string& project);
 
-// Writes the tables as an .xlsx workbook: a sheet per table, numbers as numbers with the
-// report's decimals as their format, units in the headers, the header row frozen. False with
-// a message (UTF-8) when the file cannot be written.
-bool WriteXlsx(const std::vector<TResultTable>& tables, const std::string& path, std::string* error);
+// The tables as an .xlsx workbook: a sheet per table, numbers as numbers with the report's
+// decimals as their format, units in the headers, the header row frozen. Nothing, with the
+// reason in Russian in *error, when it cannot be built.
+std::optional<QByteArray> XlsxBytes(const std::vector<TResultTable>& tables, QString* error);
+// The workbook written to `path` by the program's write rules; false with a message naming
+// the file and the reason in *error.
+bool WriteXlsx(const std::vector<TResultTable>& tables, const QString& path, QString* error, const TWriteRules& rules = {});
 
 }  // namespace q04::editor

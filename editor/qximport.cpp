@@ -1,9 +1,10 @@
 #include "editor/qximport.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -14,6 +15,8 @@
 #include "common/codepage.h"
 #include "common/engine_rules.h"
 #include "common/fields.h"
+#include "common/messages.h"
+#include "common/safefile.h"
 #include "common/textfile.h"
 #include "editor/qxcalc.h"
 #include "engine/directory1.h"
@@ -412,8 +415,8 @@ private:
     std::array<bool, kProductionMarks> production_{};
 };
 
-void printError(const QString& text) { std::fprintf(stderr, "Quorvex04: %s\n", text.toUtf8().constData()); }
-void printCp1251(const std::string& text) { printError(QString::fromStdString(decode(text, CodePage::Cp1251))); }
+void printError(const QString& text) { PrintError(text); }
+void printCp1251(const std::string& text) { PrintError(FromCp1251(text)); }
 
 }  // namespace
 
@@ -450,15 +453,15 @@ TImportResult ImportJob(const std::string& fileText, int jobNumber, const std::s
 
 bool ReadJobFile(const QString& path, std::string& text, QString* error) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    const auto fail = [&](int reason) {
+        if (error) *error = QStringLiteral("Не читается файл %1: %2").arg(ShownPath(path), SystemReason(reason));
         return false;
-    }
+    };
+    if (QFileInfo(path).isDir()) return fail(EISDIR);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) return fail(errno ? errno : EIO);
     text = file.readAll().toStdString();
-    if (file.error() != QFileDevice::NoError) {
-        if (error) *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return false;
-    }
+    if (file.error() != QFileDevice::NoError) return fail(EIO);
     return true;
 }
 
@@ -472,7 +475,7 @@ int ImportCommand(const QString& jobPath, const QString& projectPath, int jobNum
     // The engine's directories, written to a private work directory of their own.
     refdata::TMainReg reg;
     if (reg.WorkDir().empty() || !reg.EngineFiles().ExtractAll(&error)) {
-        printError(error.isEmpty() ? QStringLiteral("cannot create a private work directory") : error);
+        printError(error.isEmpty() ? QStringLiteral("Не удаётся создать рабочий каталог во временном каталоге") : error);
         return kNotPrepared;
     }
     const TImportResult result = ImportJob(text, jobNumber, reg.WorkDir());
@@ -481,6 +484,12 @@ int ImportCommand(const QString& jobPath, const QString& projectPath, int jobNum
         return kRefused;
     }
     for (const std::string& note : result.Notes) printCp1251(note);
+    // Never over the job being imported.
+    QString refused;
+    if (!MayWriteFile(projectPath, &refused, {{jobPath}})) {
+        printError(refused);
+        return kNotWritten;
+    }
     std::string saveError;
     if (!result.Project.SaveToFile(projectPath, &saveError)) {
         printError(QString::fromStdString(saveError));
@@ -505,10 +514,11 @@ int ExportJobCommand(const QString& projectPath, const QString& jobPath) {
         return kRefused;
     }
     const std::string job = JobText(project);
-    QSaveFile file(jobPath);
-    const auto size = static_cast<qint64>(job.size());
-    if (file.open(QIODevice::WriteOnly) && file.write(job.data(), size) == size && file.commit()) return kDone;
-    printError(QStringLiteral("cannot write %1: %2").arg(jobPath, file.errorString()));
+    QString writeError;
+    if (WriteFileSafely(jobPath, QByteArrayView(job.data(), static_cast<qsizetype>(job.size())), &writeError,
+                        {{projectPath}}))
+        return kDone;
+    printError(writeError);
     return kNotWritten;
 }
 

@@ -554,10 +554,6 @@ std::string padded(const std::string& utf8Text, int width) {
 
 }  // namespace
 
-std::size_t TResults::SectionsAtLine(int lineIndex) const {
-    return static_cast<std::size_t>(std::ranges::count_if(Sections, [&](const TResultSection& s) { return s.LineIndex == lineIndex; }));
-}
-
 TReadResult ReadResults(const std::string& output, const TResultsOrigin* origin) {
     TReadResult result;
     try {

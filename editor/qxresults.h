@@ -127,7 +127,6 @@ struct TResults {
 
     // Header lines of the report as read, kept so that the report can be written back.
     std::vector<std::string> HeaderLines[5];
-    std::size_t SectionsAtLine(int lineIndex) const;  // number of sections on a line
 };
 
 // Where the calculated project's lines and nodes came from, to map the engine's numbering

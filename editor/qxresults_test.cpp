@@ -98,7 +98,7 @@ TEST(ResultsReader, RenumberedNodesAreMappedBackToTheirLines) {
     p.Lines[1].Parcels[1].End = 3;
     EngineRun run;
     const TCalcResult calc = run.calculate(p);
-    ASSERT_EQ(calc.Outcome, TCalcOutcome::Finished) << decode(calc.Message, CodePage::Cp1251);
+    ASSERT_EQ(calc.Outcome, TCalcOutcome::Finished) << calc.Message.toStdString();
     ASSERT_TRUE(calc.Nodes.Renumbered);
     const TResultsOrigin origin = OriginOf(p, calc.Nodes);
     const TReadResult read = ReadResults(calc.Output, &origin);

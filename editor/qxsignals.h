@@ -1,8 +1,11 @@
 // Ending on SIGTERM, SIGINT and SIGHUP like a well-behaved program: the signal is only noted;
-// the running calculation ends its engine, the work directory is removed as the objects go
-// out of scope, and the program then ends with the signal it received.
+// the running calculation ends its engine, a write waiting for a reader gives up, the work
+// directory is removed as the objects go out of scope, and the program then ends with the
+// signal it received. SIGXFSZ is ignored, so that a file-size limit fails the write that hits
+// it (with a message) instead of killing the program.
 #pragma once
 
+#include <csignal>
 #include <functional>
 
 class QObject;
@@ -16,12 +19,23 @@ void InstallTerminationHandlers();
 int TerminationRequested();
 
 // For a program with an event loop: calls `onSignal` from the loop when a signal arrives
-// (typically QCoreApplication::quit), through a notifier owned by `parent`.
+// (also from the loop of a modal dialog), through a notifier owned by `parent`. A signal that
+// came before is handled as soon as the loop runs.
 void WatchTermination(QObject* parent, std::function<void()> onSignal);
 
 // To be called last, after everything has been cleaned up: when a signal was received, ends
 // the process with that signal (default action), so the parent sees how it ended; otherwise
 // returns `status`.
 int FinishTermination(int status);
+
+// The state the handlers write, to hand to another copy of this code in the same process (the
+// windows' module), which then notes the same signals instead of its own.
+struct TTerminationState {
+    volatile std::sig_atomic_t* Signal = nullptr;
+    int PipeRead = -1;
+    int PipeWrite = -1;
+};
+TTerminationState SharedTermination();
+void AdoptTermination(const TTerminationState& state);
 
 }  // namespace q04::editor

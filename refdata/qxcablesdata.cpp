@@ -4,12 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QSaveFile>
 
 #include <cassert>
 #include <charconv>
 
 #include "common/codepage.h"
+#include "common/safefile.h"
 #include "common/textfile.h"
 
 namespace q04::refdata {
@@ -111,12 +111,8 @@ bool TCableList::Save(const std::string& path, QString* error) const {
     for (const auto& cable : items_) {
         text += cable.Mark + ";" + std::to_string(cable.Material) + ";" + std::to_string(cable.Insulation) + "\r\n";
     }
-    QSaveFile out(QFile::decodeName(QByteArray::fromStdString(path)));
-    const bool ok = out.open(QIODevice::WriteOnly) &&
-                    out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
-                    out.commit();
-    if (!ok && error) *error = QString::fromUtf8("Не удаётся записать файл %1: %2").arg(out.fileName(), out.errorString());
-    return ok;
+    return WriteFileSafely(QFile::decodeName(QByteArray::fromStdString(path)),
+                           QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), error);
 }
 
 int TCableList::Add(const TCable& cable) {

@@ -4,13 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cassert>
 
 #include "common/codepage.h"
 #include "common/engine_texts.h"
+#include "common/messages.h"
+#include "common/workdirs.h"
 
 // The embedded files are compiled into this library by rcc under the name q04embedded; a static
 // library drops their registration unless something refers to it, so it is done here.
@@ -59,25 +64,6 @@ std::string programDir() {
     return withSeparator(fromQt(QDir::currentPath()));
 }
 
-// The temporary directory: the one the environment names (TMPDIR) when it is a writable
-// directory, otherwise the system's own; never the current directory.
-std::string tempDir() {
-    const auto usable = [](const QString& dir) {
-        const QFileInfo info(dir);
-        return !dir.isEmpty() && QDir::isAbsolutePath(dir) && info.isDir() && info.isWritable();
-    };
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    if (!usable(dir)) dir = QStringLiteral("/tmp");
-    if (!usable(dir)) return std::string();
-    return withSeparator(fromQt(QDir::fromNativeSeparators(dir)));
-}
-
-QFileDevice::Permissions permissionsFor(const TEmbeddedFile& file) {
-    QFileDevice::Permissions p = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                 QFileDevice::ReadOther;
-    if (file.Executable) p |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-    return p;
-}
 
 }  // namespace
 
@@ -135,22 +121,25 @@ bool TResourceItem::Extract(QString* error) const {
     }
     // Remove first, then create exclusively: nothing that was at the path (a longer file, a
     // link to somewhere else) can receive or keep any of the bytes.
-    QFile::remove(path);
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissionsFor(*file))) {
-        if (error) *error = QString::fromUtf8("Не удаётся создать файл %1: %2").arg(path, out.errorString());
+    const QByteArray name = QFile::encodeName(path);
+    ::unlink(name.constData());
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          file->Executable ? 0755 : 0644);
+    if (fd < 0) {
+        if (error) *error = QString::fromUtf8("Не удаётся создать файл %1: %2").arg(ShownPath(path), SystemReason(errno));
         return false;
     }
-    bool written = out.write(*bytes) == bytes->size() && out.flush();
-    QString reason = out.errorString();
-    out.close();
-    if (written && out.error() != QFileDevice::NoError) {
-        written = false;
-        reason = out.errorString();
+    int failure = 0;
+    for (qsizetype done = 0; failure == 0 && done < bytes->size();) {
+        const ssize_t n = ::write(fd, bytes->constData() + done, static_cast<std::size_t>(bytes->size() - done));
+        if (n > 0) done += n;
+        else if (n < 0 && errno == EINTR) continue;
+        else failure = n < 0 ? errno : EIO;
     }
-    if (written) return true;
-    if (error) *error = QString::fromUtf8("Не удаётся записать файл %1: %2").arg(path, reason);
-    QFile::remove(path);
+    if (::close(fd) != 0 && failure == 0 && errno != EINTR) failure = errno;
+    if (failure == 0) return true;
+    if (error) *error = QString::fromUtf8("Не удаётся записать файл %1: %2").arg(ShownPath(path), SystemReason(failure));
+    ::unlink(name.constData());
     return false;
 }
 
@@ -180,11 +169,8 @@ void TFileResList::RemoveAll() const {
 }
 
 TMainReg::TMainReg() : exeDir_(programDir()), formsDir_(exeDir_ + "Forms/") {
-    const std::string temp = tempDir();
-    if (!temp.empty())
-        ownWorkDir_ = std::make_unique<QTemporaryDir>(QFile::decodeName(QByteArray::fromStdString(temp)) +
-                                                      QStringLiteral("Quorvex04-XXXXXX"));
-    SetWorkDir(ownWorkDir_ && ownWorkDir_->isValid() ? fromQt(ownWorkDir_->path()) : std::string());
+    ownWorkDir_ = MakeWorkDir();
+    SetWorkDir(ownWorkDir_ ? fromQt(ownWorkDir_->path()) : std::string());
 }
 
 TMainReg::~TMainReg() = default;

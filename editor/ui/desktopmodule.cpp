@@ -1,35 +1,30 @@
 // The windows' half of Quorvex04 as a module the program loads only when it needs windows or
-// painting (the desktop, or a PDF from the command line), so that a calculation from the
-// command line starts without loading the GUI libraries.
+// painting (the desktop, or a PDF from the command line), so that a command starts without
+// loading the GUI libraries. Its one entry takes the request the program parsed and the
+// program's termination state.
 #include <QApplication>
-#include <QCoreApplication>
-
-#include <cstdio>
 
 #include "editor/qxcalccli.h"
+#include "editor/qxsignals.h"
 #include "editor/ui/qx4main.h"
 #include "editor/ui/qxresultspdf.h"
 
-extern "C" {
-
-__attribute__((visibility("default"))) int q04_run_desktop(int* argc, char** argv) {
-    return q04::ui::RunDesktop(*argc, argv);
-}
-
-// The command line with a PDF among its outputs: the plots are painted with the windows'
-// classes, on the offscreen platform when there is no display.
-__attribute__((visibility("default"))) int q04_run_cli_painting(int* argc, char** argv) {
+extern "C" __attribute__((visibility("default"))) int q04_run(const q04::editor::TModuleCall* call) {
+    using namespace q04::editor;
+    if (!call || call->Version != TModuleCall::kVersion || !call->Request) return cli::kUsage;
+    AdoptTermination(call->Termination);
+    const TCliRequest& request = *call->Request;
+    if (request.Command == TCommand::Desktop)
+        return q04::ui::RunDesktop(*call->Argc, call->Argv);
+    // The plots of a PDF are painted with the windows' classes, on the offscreen platform when
+    // there is no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(*argc, argv);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    const auto projects = q04::editor::ParseCliArguments(arguments);
-    if (!projects) {
-        std::fputs(q04::editor::kCliUsage, stderr);
-        return q04::editor::cli::kUsage;
+    int status = 0;
+    {
+        QApplication app(*call->Argc, call->Argv);
+        status = RunRequest(request, [](const auto&... args) { return q04::ui::WriteResultsPdf(args...); });
     }
-    return q04::editor::RunCli(*projects, q04::ui::WriteResultsPdf);
-}
+    return FinishTermination(status);
 }

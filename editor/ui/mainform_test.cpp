@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "common/codepage.h"
+#include "editor/qxcalccli.h"
 #include "editor/qxdata.h"
 #include "editor/ui/cptext.h"
 #include "editor/ui/frlines.h"
@@ -638,7 +639,7 @@ void MainFormTest::commandLine_data() {
 void MainFormTest::commandLine() {
     QFETCH(QStringList, arguments);
     QFETCH(bool, desktop);
-    QCOMPARE(q04::ui::IsDesktopCall(arguments), desktop);
+    QCOMPARE(q04::editor::IsDesktopCall(arguments), desktop);
     if (!desktop) return;
     TScriptedForm form;
     form.OpenFromCommandLine(arguments);

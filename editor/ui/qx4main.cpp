@@ -30,6 +30,7 @@
 #include <exception>
 
 #include "editor/qxcalc.h"
+#include "editor/qxcalccli.h"
 #include "editor/qxguide.h"
 #include "editor/qxsignals.h"
 #include "editor/qximport.h"
@@ -81,10 +82,6 @@ QAction* action(QObject* parent, const char* name, const QString& caption, const
 
 }  // namespace
 
-bool IsDesktopCall(const QStringList& arguments) {
-    return arguments.size() <= 1 || (arguments.size() == 2 && !arguments[1].startsWith(QStringLiteral("--")));
-}
-
 TQuorvexApplication::TQuorvexApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TQuorvexApplication::notify(QObject* receiver, QEvent* event) {
@@ -112,16 +109,18 @@ int RunDesktop(int& argc, char** argv) {
     if (qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
-    // SIGTERM, SIGINT and SIGHUP end the event loop; the window then goes, ending a running
-    // engine and removing the work directory, and the program ends with the signal.
+    // SIGTERM, SIGINT and SIGHUP end every event loop, a modal box's too, without asking
+    // anything; the window then goes, ending a running engine and removing the work directory,
+    // and the program ends with the signal.
     editor::InstallTerminationHandlers();
     int status = 0;
     {
         TMainForm window;
-        editor::WatchTermination(&window, [] { QApplication::quit(); });
+        editor::WatchTermination(&window, [] { QCoreApplication::exit(0); });
         window.show();
         window.OpenFromCommandLine(QApplication::arguments());
-        status = QApplication::exec();
+        // A signal while a box of the opening was up: exec would start afresh and miss it.
+        if (editor::TerminationRequested() == 0) status = QApplication::exec();
     }
     return editor::FinishTermination(status);
 }
@@ -578,7 +577,7 @@ void TMainForm::ReportNotes(const QString& text) {
 }
 
 void TMainForm::OpenFromCommandLine(const QStringList& arguments) {
-    if (arguments.size() == 2 && IsDesktopCall(arguments)) LoadProjectFile(arguments[1]);
+    if (arguments.size() == 2 && editor::IsDesktopCall(arguments)) LoadProjectFile(arguments[1]);
 }
 
 bool TMainForm::SaveProject() {

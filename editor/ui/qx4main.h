@@ -41,10 +41,6 @@ class TFormZachita;
 class TFrameProName;
 class TFrameSech;
 
-// True when the program is called as the desktop program: without arguments, or with one
-// argument that is not an option (the project to open).
-bool IsDesktopCall(const QStringList& arguments);
-
 // Runs the desktop program until its main window closes; returns the exit status.
 int RunDesktop(int& argc, char** argv);
 
@@ -79,7 +75,6 @@ public:
     refdata::TElDemandList& Catalogue() { return catalogue_; }
     QUndoStack* UndoStack() const { return undo_; }
     // The empty place, with a vertical layout, that the lines and sections editor fills.
-    QWidget* LinesHost() const { return linesHost_; }
 
     // Project commands. Each returns false when it was cancelled or failed.
     bool NewProject();
@@ -161,7 +156,7 @@ public:
     TFormLineModif* FormLineModif;
     TFormParcel* FormParcel;
 
-    // The lines and sections editor in LinesHost().
+    // The lines and sections editor, in the lower part of the window.
     TFrameLinesGrid* LinesGrid;
     TFormProject* FormProject;
     TFormZachita* FormZachita;

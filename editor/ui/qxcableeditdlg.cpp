@@ -145,11 +145,6 @@ refdata::TCable TCableEditDlg::GetSelected() const {
     return list_.At(SelRow);
 }
 
-bool TCableEditDlg::SaveIfChanged(QString* error) {
-    if (ChangeCount <= 0) return true;
-    return refdata::SaveToUserFile(list_, error);
-}
-
 void TCableEditDlg::FillGrid() {
     Model->Reload();
     UpdateButtons();
@@ -186,7 +181,6 @@ void TCableEditDlg::Create() {
     list_.Add(cable);
     FillGrid();
     selectRow(list_.Count() - 1);
-    ++ChangeCount;
 }
 
 void TCableEditDlg::Edit() {
@@ -197,7 +191,6 @@ void TCableEditDlg::Edit() {
     itemDlg_.GetCable(cable);
     list_.Replace(SelRow, cable);
     Model->RowChanged(SelRow);
-    ++ChangeCount;
     selectRow(SelRow);
 }
 
@@ -210,7 +203,6 @@ void TCableEditDlg::Delete() {
     }
     selectRow(std::min(SelRow, Model->rowCount() - 1));
     UpdateButtons();
-    ++ChangeCount;
 }
 
 void TCableEditDlg::onDoubleClick() {

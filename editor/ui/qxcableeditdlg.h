@@ -50,17 +50,12 @@ public:
     // The entry at SelRow, after the dialog closed with OK in select mode; an empty cable when
     // the directory is empty.
     refdata::TCable GetSelected() const;
-    // Writes the directory to the user's data directory when a change was confirmed during
-    // the run. False with a message in *error when it could not be written.
-    [[nodiscard]] bool SaveIfChanged(QString* error);
-
     void FillGrid();
     void UpdateButtons();
 
     const refdata::TCableList& Cables() const { return list_; }
 
     bool SelectMode = false;  // set by the caller before the dialog is shown
-    int ChangeCount = 0;      // confirmed additions, changes and deletions of the whole run
     int SelRow = 0;           // the grid row last selected
 
     QTableView* Grid = nullptr;

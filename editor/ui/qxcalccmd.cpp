@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 
-#include "common/codepage.h"
+#include "common/messages.h"
 #include "editor/qxresults.h"
 #include "editor/ui/frlinesgrid.h"
 #include "editor/ui/qx4main.h"
@@ -13,14 +13,8 @@
 #include "refdata/qxreg.h"
 
 namespace q04::ui {
-namespace {
-
-QString fromCp1251(const std::string& text) { return QString::fromStdString(decode(text, CodePage::Cp1251)); }
-
-}  // namespace
-
 TCalcCommand::TCalcCommand(TMainForm* main)
-    : QObject(main), main_(main), wait_(new TFormWait(main)), timeout_(editor::TCalcSetup{}.Timeout) {
+    : QObject(main), main_(main), wait_(new TFormWait(main)) {
     setObjectName(QStringLiteral("CalcCommand"));
     connect(wait_, &TFormWait::cancelled, this, [this] {
         job_.Cancel();  // the engine child ends; its output is never shown
@@ -48,11 +42,10 @@ void TCalcCommand::Execute() {
     if (job_.Running()) return;
     refdata::TMainReg& reg = main_->MainReg();
     editor::TCalcSetup setup = editor::CalcSetupOf(reg, QFileInfo(QFile::decodeName(reg.EnginePath().c_str())).isExecutable());
-    setup.Timeout = timeout_;
     calculated_ = main_->Work();
     if (const auto stopped = job_.Start(calculated_, setup)) {
         // A failed check, the job file that cannot be written, the engine that is not there.
-        main_->ReportError(fromCp1251(stopped->Message));
+        main_->ReportError(stopped->Message);
         return;
     }
     main_->ActCalc->setEnabled(false);
@@ -63,11 +56,9 @@ void TCalcCommand::finished(const editor::TCalcResult& result) {
     wait_->hide();
     main_->ActCalc->setEnabled(true);
     if (result.Outcome != editor::TCalcOutcome::Finished) {
-        // Timed out, crashed or failed: its output is not shown.
-        QString text = fromCp1251(result.Message);
-        const QString console = QString::fromLocal8Bit(result.EngineConsole.c_str()).trimmed();
-        if (!console.isEmpty()) text += QStringLiteral("\n\n") + console.right(600);
-        main_->ReportError(text);
+        // Timed out, crashed or failed: its output is not shown; the message holds the end of
+        // what the engine said on its console.
+        main_->ReportError(result.Message);
         return;
     }
     showResults(result);
@@ -80,7 +71,7 @@ void TCalcCommand::showResults(const editor::TCalcResult& result) {
         main_->ReportError(QString::fromStdString(read.Error));
         return;
     }
-    const QString name = main_->ProjectFileName().isEmpty() ? fromCp1251(calculated_.Name).trimmed()
+    const QString name = main_->ProjectFileName().isEmpty() ? FromCp1251(calculated_.Name).trimmed()
                                                             : editor::ProjectNameOf(main_->ProjectFileName());
     auto* window = new TFormResults(std::move(*read.Results), editor::LimitsOf(calculated_, result.Nodes), name,
                                     QDateTime::currentDateTime(), main_);

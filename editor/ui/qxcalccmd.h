@@ -29,8 +29,6 @@ public:
     editor::TCalcJob& Job() { return job_; }
     // The results windows still open, oldest first.
     std::vector<TFormResults*> ResultWindows() const;
-    // The engine is stopped after this long (the core's time-out by default).
-    void SetTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
 
     // Selects a section of the project in the main window: line position and the section's
     // nodes as the user entered them.
@@ -44,7 +42,6 @@ private:
     TFormWait* wait_;
     editor::TCalcJob job_;
     editor::TQuorv04_Project calculated_;  // the project as it was calculated
-    std::chrono::milliseconds timeout_;
     struct Shown {
         QPointer<TFormResults> Window;
         editor::TQuorv04_Project Project;  // what it was calculated from

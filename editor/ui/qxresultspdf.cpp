@@ -1,5 +1,6 @@
 #include "editor/ui/qxresultspdf.h"
 
+#include <QBuffer>
 #include <QChart>
 #include <QFile>
 #include <QFileInfo>
@@ -8,10 +9,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <memory>
 
+#include "common/messages.h"
 #include "editor/qxexport.h"
 #include "editor/ui/qxresultsplots.h"
 
@@ -133,14 +134,10 @@ void drawChart(QPainter& p, QChart* chart, const QRect& target) {
 
 }  // namespace
 
-bool WriteResultsPdf(const editor::TResults& r, const editor::TResultLimits& limits, const std::string& title,
-                     const std::string& path, std::string* error) {
-    const QString target = QFile::decodeName(path.c_str());
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = "не удаётся записать " + path + ": " + file.errorString().toStdString();
-        return false;
-    }
+QByteArray ResultsPdf(const editor::TResults& r, const editor::TResultLimits& limits, const std::string& title) {
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    file.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&file);
         writer.setResolution(kDpi);
@@ -149,10 +146,7 @@ bool WriteResultsPdf(const editor::TResults& r, const editor::TResultLimits& lim
         writer.setTitle(QString::fromStdString(title));
         writer.setCreator(QStringLiteral("Quorvex04"));
         QPainter p;
-        if (!p.begin(&writer)) {
-            *error = "не удаётся начать PDF " + path;
-            return false;
-        }
+        if (!p.begin(&writer)) return QByteArray();
         PdfPages pages(writer, p);
         pages.newPage(QPageLayout::Portrait);
         const std::vector<editor::TResultTable> tables = editor::ResultTables(r, limits);
@@ -205,11 +199,17 @@ bool WriteResultsPdf(const editor::TResults& r, const editor::TResultLimits& lim
         }
         p.end();
     }
-    if (!file.commit()) {
-        *error = "не удаётся записать " + path + ": " + file.errorString().toStdString();
+    return bytes;
+}
+
+bool WriteResultsPdf(const editor::TResults& results, const editor::TResultLimits& limits, const std::string& title,
+                     const QString& path, QString* error, const TWriteRules& rules) {
+    const QByteArray bytes = ResultsPdf(results, limits, title);
+    if (bytes.isEmpty()) {
+        if (error) *error = QStringLiteral("Не записывается файл %1: PDF не удаётся построить").arg(ShownPath(path));
         return false;
     }
-    return true;
+    return WriteFileSafely(path, bytes, error, rules);
 }
 
 }  // namespace q04::ui

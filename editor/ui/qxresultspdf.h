@@ -2,15 +2,23 @@
 // and short-circuit plots of every line, and the network diagram.
 #pragma once
 
+#include <QByteArray>
+#include <QString>
+
 #include <string>
 
+#include "common/safefile.h"
 #include "editor/qxresults.h"
 
 namespace q04::ui {
 
-// Needs a QApplication (the plots are painted with Qt Charts). False with a message (UTF-8)
-// when the file cannot be written.
+// The PDF's bytes; empty when it cannot be painted. Needs a QApplication (the plots are
+// painted with Qt Charts).
+QByteArray ResultsPdf(const editor::TResults& results, const editor::TResultLimits& limits, const std::string& title);
+
+// The PDF written to `path` by the program's write rules; false with a message naming the file
+// and the reason (in Russian) in *error.
 bool WriteResultsPdf(const editor::TResults& results, const editor::TResultLimits& limits, const std::string& title,
-                     const std::string& path, std::string* error);
+                     const QString& path, QString* error, const TWriteRules& rules = {});
 
 }  // namespace q04::ui

@@ -21,13 +21,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QBuffer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QSvgGenerator>
@@ -38,6 +38,8 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 
+#include "common/messages.h"
+#include "common/safefile.h"
 #include "editor/qxexport.h"
 #include "editor/ui/qxresultspdf.h"
 #include "editor/ui/qxresultsplots.h"
@@ -351,9 +353,12 @@ QWidget* TFormResults::diagramTab() {
         if (path.isEmpty()) return;
         const QRectF source = scene_->itemsBoundingRect().adjusted(-20, -20, 20, 20);
         bool ok = false;
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
         if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
             QSvgGenerator svg;
-            svg.setFileName(path);
+            svg.setOutputDevice(&buffer);
             svg.setSize(source.size().toSize());
             svg.setViewBox(QRectF(QPointF(0, 0), source.size()));
             svg.setTitle(windowTitle());
@@ -361,7 +366,7 @@ QWidget* TFormResults::diagramTab() {
             scene_->render(&p, QRectF(QPointF(0, 0), source.size()), source);
             ok = p.end();
         } else if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-            QPdfWriter pdf(path);
+            QPdfWriter pdf(&buffer);
             pdf.setPageSize(QPageSize(QPageSize::A4));
             pdf.setPageOrientation(QPageLayout::Landscape);
             QPainter p(&pdf);
@@ -374,9 +379,11 @@ QWidget* TFormResults::diagramTab() {
             p.setRenderHint(QPainter::Antialiasing);
             scene_->render(&p, QRectF(image.rect()), source);
             p.end();
-            ok = image.save(path);
+            ok = image.save(&buffer, "PNG");
         }
-        if (!ok) showError(this, QStringLiteral("Не удаётся записать файл %1").arg(path));
+        QString error;
+        if (!ok) error = QStringLiteral("Не записывается файл %1: рисунок не удаётся построить").arg(ShownPath(path));
+        if (!ok || !WriteFileSafely(path, bytes, &error)) showError(this, error);
     }));
     bar->addStretch(1);
     auto* layout = new QVBoxLayout(page);
@@ -419,10 +426,8 @@ QWidget* TFormResults::reportTab() {
         const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить отчёт"), project_ + QStringLiteral(".txt"),
                                                           QStringLiteral("Текст (*.txt)"));
         if (path.isEmpty()) return;
-        QSaveFile file(path);
-        const QByteArray bytes = report_->toPlainText().toUtf8();
-        if (!(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()))
-            showError(this, QStringLiteral("Не удаётся записать файл %1").arg(path));
+        QString error;
+        if (!WriteFileSafely(path, report_->toPlainText().toUtf8(), &error)) showError(this, error);
     });
     auto* bar = new QHBoxLayout;
     bar->addWidget(findText_, 1);
@@ -455,9 +460,9 @@ bool TFormResults::ExportExcel(QString path) {
                                             QStringLiteral("Excel files(*.xlsx)"));
     if (path.isEmpty()) return false;
     if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
-    std::string error;
-    if (editor::WriteXlsx(editor::ResultTables(results_, limits_), QFile::encodeName(path).toStdString(), &error)) return true;
-    showError(this, QString::fromStdString(error));
+    QString error;
+    if (editor::WriteXlsx(editor::ResultTables(results_, limits_), path, &error)) return true;
+    showError(this, error);
     return false;
 }
 
@@ -466,9 +471,9 @@ bool TFormResults::ExportPdf(QString path) {
         path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в PDF"), project_ + QStringLiteral(".pdf"),
                                             QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return false;
-    std::string error;
-    if (WriteResultsPdf(results_, limits_, project_.toStdString(), QFile::encodeName(path).toStdString(), &error)) return true;
-    showError(this, QString::fromStdString(error));
+    QString error;
+    if (WriteResultsPdf(results_, limits_, project_.toStdString(), path, &error)) return true;
+    showError(this, error);
     return false;
 }
 
