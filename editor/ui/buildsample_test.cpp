@@ -188,6 +188,11 @@ private slots:
             type(d->EditName, QStringLiteral("Поселок Лесной. ВЛ 0,38 кВ от ТП 1"));
             type(d->neTP, 1);
             type(d->seTransNumb, 1);
+            // Y/Zн-11: the single-phase fault currents of long rural lines stay high.
+            d->CmbWireSplice->setFocus();
+            QTest::keyClick(d->CmbWireSplice, Qt::Key_Down);
+            QTest::keyClick(d->CmbWireSplice, Qt::Key_Down);
+            QCOMPARE(d->CmbWireSplice->currentIndex(), 2);
             type(d->seMidTemp, -10);
             type(d->seMaxNumbProfile, 3);
             type(d->sefNegProfitF, QStringLiteral("7.5"));
