@@ -155,7 +155,12 @@ TEST_F(Import, TheSampleProjectsJobComesBackUnchanged) {
     ASSERT_TRUE(result.Ok) << utf8(result.Message);
     EXPECT_EQ(JobText(result.Project), job);
     EXPECT_EQ(result.Project.Name, sample.Name);
-    EXPECT_TRUE(result.Project == sample) << utf8(result.Project.ToIniText());
+    // The job tells a star-star transformer from the others only: the sample's Y/Zн-11 comes
+    // back as the first of those, Д/Yн-11, and calculates alike.
+    ASSERT_EQ(sample.WireSplice, 2);
+    TQuorv04_Project expected = sample;
+    expected.WireSplice = 1;
+    EXPECT_TRUE(result.Project == expected) << utf8(result.Project.ToIniText());
 }
 
 // A job not written by the program (empty lighting fields, lines interleaved in the table, a

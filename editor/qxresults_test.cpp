@@ -68,13 +68,18 @@ TEST(ResultsReader, SampleReportIsReadCompletelyAndWrittenBackIdentically) {
     EXPECT_TRUE(r.Protection.Present);
     EXPECT_EQ(r.Protection.Lines.size(), 2u);
     ASSERT_FALSE(r.Diagnostics.empty());
+    // "... НА УЧАСТКЕ 1-  2 МЕНЬШЕ РАСЧЕТНОГО" and "... 1-  6 ...": the typical scheme of the
+    // 25 kVA substation has no feeder for either line's current; each names its line's head.
+    std::vector<int> sections, lines;
     for (const TResultDiagnostic& d : r.Diagnostics) {
         EXPECT_FALSE(d.Blocking);
-        if (d.Code == 11) {  // "... НА УЧАСТКЕ 1-  2 МЕНЬШЕ РАСЧЕТНОГО" names the head of line 1
-            EXPECT_EQ(d.Sections, std::vector<int>{0});
-            EXPECT_EQ(d.Lines, std::vector<int>{0});
+        if (d.Code == 11) {
+            sections.insert(sections.end(), d.Sections.begin(), d.Sections.end());
+            lines.insert(lines.end(), d.Lines.begin(), d.Lines.end());
         }
     }
+    EXPECT_EQ(sections, (std::vector<int>{0, 4}));
+    EXPECT_EQ(lines, (std::vector<int>{0, 1}));
     expectRoundTrip(out, r);
 }
 
@@ -182,11 +187,11 @@ TEST(ResultsReader, DamagedOutputsGiveAClearErrorAndNoValues) {
     };
     const Case cases[] = {
         {"empty", "", "КОНЕЦ ЗАДАНИЯ"},
-        {"cut in block 3", sample.substr(0, sample.find(cp1251("  18.4    32.8"))), "КОНЕЦ ЗАДАНИЯ"},
+        {"cut in block 3", sample.substr(0, sample.find(cp1251("  10.3    17.7"))), "КОНЕЦ ЗАДАНИЯ"},
         {"cut after the end mark lost", sample.substr(0, sample.size() - 20), "КОНЕЦ ЗАДАНИЯ"},
-        {"letter in a loss", replaced("   1.87     3.38", "   1.8Х     3.38"), "не число"},
-        {"two points", replaced("   1.87     3.38", "   1.8.     3.38"), "не число"},
-        {"node changed in block 3", replaced("   2   3      18.4", "   2   9      18.4"), "узлы не те"},
+        {"letter in a loss", replaced("   1.05     1.81", "   1.0Х     1.81"), "не число"},
+        {"two points", replaced("   1.05     1.81", "   1.0.     1.81"), "не число"},
+        {"node changed in block 3", replaced("   2   3       9.9", "   2   9       9.9"), "узлы не те"},
         {"record of block 2 shortened", replaced("СИП16                                                       \r\n    3   4",
                                                  "СИП16\r\n    3   4"),
          "95"},
@@ -207,10 +212,10 @@ TEST(ResultsReader, AsterisksAreKeptAsNumbersThatDidNotFit) {
     EngineRun run;
     const auto job = readFileBytes(std::string(Q04_DEFAULT_SOURCE_DIR) + "/resources/samples/village.txt");
     std::string out = run.output(*job);
-    const std::string from = cp1251("   6   7       3.4     5.0");
+    const std::string from = cp1251("   6   7       3.3     4.0");
     const std::size_t at = out.find(from);
     ASSERT_NE(at, std::string::npos);
-    out.replace(at, from.size(), cp1251("   6   7    ******     5.0"));
+    out.replace(at, from.size(), cp1251("   6   7    ******     4.0"));
     const TReadResult read = ReadResults(out);
     ASSERT_TRUE(read.Results) << read.Error;
     const TNum day = read.Results->Sections[5].DayLoad;

@@ -98,11 +98,13 @@ TEST(JobReader, ValidJobIsStoredAndEchoed) {
     EXPECT_FLOAT_EQ(s.job.allowedLossLighting, 7.5f);
     EXPECT_EQ(s.job.chosenMarkName(3), "\xD1\xC8\xCF" "35   ");  // СИП35 in code page 1251
     EXPECT_FLOAT_EQ(s.record(2).real(word::kLightP), 0.36f);
-    // Record 347 is specific: 0.3 kW by day per dwelling, winter factor 1. Six dwellings on
-    // section 1-2: S = 1.8, mean (sqrt(2.8) - 1)^2. The three extra dwellings join section 2-3,
-    // the section line above them: S = 0.9, mean (sqrt(1.9) - 1)^2.
-    EXPECT_NEAR(s.record(2).real(1), std::pow(std::sqrt(2.8) - 1, 2), 1e-5);
-    EXPECT_NEAR(s.record(3).real(1), std::pow(std::sqrt(1.9) - 1, 2), 1e-5);
+    // Record 347 is ordinary: by day 0.3 kW per dwelling at mean + sigma, mean 0.3 / (1 + 4.5),
+    // winter factor 1. Six dwellings on section 1-2: mean 6 a, variance term 6 (0.3 - a)^2. The
+    // three extra dwellings join section 2-3, the section line above them: mean 3 a.
+    const double a = 0.3 / 5.5;
+    EXPECT_NEAR(s.record(2).real(1), 6 * a, 1e-5);
+    EXPECT_NEAR(s.record(2).real(2), 6 * (0.3 - a) * (0.3 - a), 1e-5);
+    EXPECT_NEAR(s.record(3).real(1), 3 * a, 1e-5);
 }
 
 TEST(JobReader, PlusMarksAndLightingRules) {

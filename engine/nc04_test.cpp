@@ -228,15 +228,16 @@ TEST(Report, OneSectionAsWorkedByHand) {
 // Two cross-sections of 16, 25 and 35 mm2 may be used; the short section 1-6 must have at least
 // 35 mm2 (wire rule 2). The reduction drops 35 mm2 after the first pass, yet the rule hangs
 // СИП35 on that section all the same (phase, neutral and lamp wires: 3 x 40 + 40 + 40 m), and
-// the consumption list must show it.
+// the consumption list must show it. The village houses (349) load the lines so that 16 and
+// 25 mm2 carry them.
 TEST(Report, WireForcedOntoAnExcludedCrossSectionIsInTheConsumption) {
     const auto r = runEngine("РАСХОД\n\n1,0,1,0,0,1,1,-10,0,\n"
                              "1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,2,1,7.5,5.0,\n"
                              "1,40,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"
-                             "1,2,300,349,4,0.0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"
-                             "2,3,300,349,2,0.0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"
-                             "1,4,200,349,1,0.0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"
-                             "4,5,200,349,1,0.0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"
+                             "1,2,300,349,8,0.0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"
+                             "2,3,300,349,4,0.0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"
+                             "1,4,200,349,2,0.0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"
+                             "4,5,200,349,2,0.0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"
                              "1,6,40,349,1,0.0,2,0,400,0,0,0,0,0,0,0,0,0,0,0,0,\n");
     ASSERT_EQ(r.status, 0);
     ASSERT_EQ(count(r.out, "    1   6   40 3СИП35    СИП35     СИП35    ВА57-35           16" + std::string(31, ' ')), 1)

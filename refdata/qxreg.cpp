@@ -204,7 +204,7 @@ void TMainReg::FillLists() {
     schemes_.Add(7, "Z07.DAT", cp1251("КТП 25 - 63 кВА с АП50Б"));
     schemes_.Add(8, "Z08.DAT", cp1251("КТП 25 - 1000 кВА\nс ARS 00/ППН-33, ARS 2/ППН-35, ARS 2/ППН-37, ARS 3/ППН-39"));
     schemes_.Add(9, "Z09.DAT", cp1251("КТП 25 - 1000 кВА\nЗащита RBK c ППН"));
-    schemes_.Add(10, "Z10.DAT", cp1251("КТП 1250 - 2500 кВА\nс ВА"));
+    schemes_.Add(10, "Z10.DAT", cp1251("КТП 1250 - 1600 кВА\nс ВА"));
     schemes_.Add(11, "Z11.DAT", cp1251("КТП 1250 - 2500 кВА\nс Рубильник/предохранитель"));
 
     catalogueFiles_.Clear();

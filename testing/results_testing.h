@@ -78,8 +78,9 @@ inline TParcel section(int beg, int end, int length, TUserKnot user) {
     return s;
 }
 
-// A village on two lines: houses and a school on line 1 (number 1), a pump with a starting
-// motor on line 2 (number 2), street lighting.
+// A village on two lines: houses on line 1 (number 1), an office and a pump with a starting
+// motor on line 2 (number 2), street lighting. The houses with electric water heaters (350) load
+// line 1 so that its device does not protect the whole line: a diagnostic names a section.
 inline TQuorv04_Project twoLineProject() {
     TQuorv04_Project p;
     p.Name = cp1251("Поселок Лесной");
@@ -92,8 +93,8 @@ inline TQuorv04_Project twoLineProject() {
     p.Span = 40;
     TParcelList& one = p.AddLine();
     one.Numb = 1;
-    one.Parcels = {section(1, 2, 120, {347, 6}), section(2, 3, 160, {347, 8}), section(3, 4, 200, {355, 4}),
-                   section(3, 5, 120, {347, 5})};
+    one.Parcels = {section(1, 2, 120, {350, 6}), section(2, 3, 160, {350, 8}), section(3, 4, 200, {355, 4}),
+                   section(3, 5, 120, {350, 5})};
     one.Parcels[1].LighDemand = 480;
     TParcelList& two = p.AddLine();
     two.Numb = 2;

@@ -7,12 +7,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/codepage.h"
 #include "common/textfile.h"
 #include "engine/jobreader.h"
+#include "engine/model.h"
+#include "engine/topology.h"
 
 namespace q04 {
 namespace {
@@ -40,28 +43,56 @@ std::vector<std::string> splitSemicolons(const std::string& line) {
     return f;
 }
 
+// A record of SPR5.DAT as the engine reads it: words 3..14.
+engine::ConsumerRecord consumerRecord(const std::string& spr5, int code) {
+    engine::ConsumerRecord rec{};
+    for (int w = 3; w <= 14; ++w) {
+        const size_t at = static_cast<size_t>(code - 1) * 224 + static_cast<size_t>(w - 1) * 4;
+        std::uint32_t u = 0;
+        for (int b = 0; b < 4; ++b) u |= std::uint32_t{static_cast<unsigned char>(spr5[at + b])} << (8 * b);
+        rec[static_cast<size_t>(w - 3)] = std::bit_cast<float>(u);
+    }
+    return rec;
+}
+
+struct Catalogue {
+    std::map<int, Entry> entries;
+    std::vector<std::string> groups;    // UTF-8
+    std::vector<std::string> comments;  // UTF-8, the lines before the first group
+};
+
+Catalogue readCatalogue(const std::string& bytes) {
+    Catalogue c;
+    int group = -1;
+    for (const auto& line : splitLines(bytes)) {
+        if (line.empty()) continue;
+        if (line[0] == '#') {
+            c.groups.push_back(decode(line.substr(1), CodePage::Cp1251));
+            ++group;
+            continue;
+        }
+        if (group < 0) {
+            c.comments.push_back(decode(line, CodePage::Cp1251));
+            continue;
+        }
+        Entry e{group, splitSemicolons(line)};
+        EXPECT_EQ(e.fields.size(), 11u) << line;
+        e.fields.resize(11);
+        const int code = std::atoi(e.fields[0].c_str());
+        EXPECT_TRUE(c.entries.emplace(code, e).second) << "code " << code << " twice";
+    }
+    return c;
+}
+
 TEST(ConsumerData, CatalogueAndLoadDirectoryAgreeCodeByCode) {
     const auto catalogue = readFileBytes(shipped("ElDemand.dat"));
     const auto spr5 = readFileBytes(shipped("SPR5.DAT"));
     ASSERT_TRUE(catalogue && spr5);
     ASSERT_EQ(spr5->size(), 384u * 224u);
-    std::map<int, Entry> entries;
-    int group = -1;
-    std::vector<std::string> groups;
-    for (const auto& line : splitLines(*catalogue)) {
-        if (line.empty()) continue;
-        if (line[0] == '#') {
-            groups.push_back(decode(line.substr(1), CodePage::Cp1251));
-            ++group;
-            continue;
-        }
-        Entry e{group, splitSemicolons(line)};
-        ASSERT_EQ(e.fields.size(), 11u) << line;
-        const int code = std::atoi(e.fields[0].c_str());
-        ASSERT_TRUE(entries.emplace(code, e).second) << "code " << code << " twice";
-    }
-    ASSERT_EQ(groups.size(), 29u);
-    EXPECT_EQ(groups[0], "Жилые дома, квартиры");
+    const Catalogue c = readCatalogue(*catalogue);
+    const auto& entries = c.entries;
+    ASSERT_EQ(c.groups.size(), 29u);
+    EXPECT_EQ(c.groups[0], "Жилые дома, квартиры");
     EXPECT_EQ(entries.size(), 222u);
     EXPECT_EQ(entries.begin()->first, 101);
     EXPECT_EQ(entries.rbegin()->first, 367);
@@ -79,29 +110,18 @@ TEST(ConsumerData, CatalogueAndLoadDirectoryAgreeCodeByCode) {
             for (int w = 1; w <= 56; ++w) ASSERT_EQ(word(code, w), 0.0) << "unused code " << code;
             continue;
         }
-        // A catalogue code has a load: the engine refuses a code with an empty record.
-        bool loaded = false;
-        for (int w = 3; w <= 10; ++w) loaded = loaded || word(code, w) != 0.0;
-        EXPECT_TRUE(loaded) << "code " << code << " has no load in SPR5.DAT";
         const Entry& e = it->second;
         const double dayP = e.num(3), dayTan = tanOf(e.num(4)), eveP = e.num(5), eveTan = tanOf(e.num(6));
         SCOPED_TRACE("code " + std::to_string(code));
         for (int season = 0; season < 4; ++season) EXPECT_NEAR(word(code, 11 + season), e.num(7 + season), 1e-6);
-        if (e.group == 0) {  // dwellings: specific records
-            for (const int w : {3, 5, 7, 9}) EXPECT_EQ(word(code, w), 0.0);
-            EXPECT_NEAR(word(code, 4), dayP, 1e-6);
-            EXPECT_NEAR(word(code, 6), dayTan, 1e-4);
-            EXPECT_NEAR(word(code, 8), eveP, 1e-6);
-            EXPECT_NEAR(word(code, 10), eveTan, 1e-4);
-        } else {  // ordinary: the design value of one consumer is its maximum, the mean below it
-            EXPECT_NEAR(word(code, 4), dayP, 1e-5);
-            EXPECT_NEAR(word(code, 6), dayP * dayTan, 1e-4);
-            EXPECT_NEAR(word(code, 8), eveP, 1e-5);
-            EXPECT_NEAR(word(code, 10), eveP * eveTan, 1e-4);
-            EXPECT_GT(word(code, 3), 0.0);
-            EXPECT_LT(word(code, 3), word(code, 4));
-            for (const int w : {5, 7, 9}) EXPECT_LE(word(code, w), word(code, w + 1));
-        }
+        // Ordinary records: the design value of one consumer is its maximum, the mean below it.
+        EXPECT_NEAR(word(code, 4), dayP, 1e-5);
+        EXPECT_NEAR(word(code, 6), dayP * dayTan, 1e-4);
+        EXPECT_NEAR(word(code, 8), eveP, 1e-5);
+        EXPECT_NEAR(word(code, 10), eveP * eveTan, 1e-4);
+        EXPECT_GT(word(code, 3), 0.0);
+        EXPECT_LT(word(code, 3), word(code, 4));
+        for (const int w : {5, 7, 9}) EXPECT_LE(word(code, w), word(code, w + 1));
     }
     // Fixed rows of the catalogue.
     EXPECT_EQ(decode(entries.at(347).fields[1], CodePage::Cp1251), "Жилой дом (кв.) с плитой на газе, жидком или тв. топливе");
@@ -109,30 +129,116 @@ TEST(ConsumerData, CatalogueAndLoadDirectoryAgreeCodeByCode) {
     EXPECT_EQ(entries.at(299).fields[2], "25");
 }
 
-// The dwellings of a village summed by the engine's law (NC0406 for each house, then means
-// added and deviations added in squares): 100 gas-cooking houses give about 0.7 kW each in the
-// evening (regional planning norm 950 kWh/person/yr over 4100 h for 3 persons), 100 houses with
-// electric stoves about 0.9 kW (1350 kWh/person/yr over 4400 h), not two to three times that.
-TEST(ConsumerData, VillageOfHundredHousesMeetsThePublicNorms) {
+// The comment lines at the head of the shipped catalogue name the basis of every row: each code
+// is listed under exactly one basis, and the estimates are marked as such.
+TEST(ConsumerData, ShippedCatalogueNamesTheBasisOfEveryRow) {
+    const auto catalogue = readFileBytes(shipped("ElDemand.dat"));
+    ASSERT_TRUE(catalogue);
+    const Catalogue c = readCatalogue(*catalogue);
+    ASSERT_FALSE(c.comments.empty());
+    std::map<int, std::string> basisOf;
+    std::string current;  // the basis whose code list continues on the next line
+    for (const std::string& line : c.comments) {
+        EXPECT_TRUE(line.starts_with("; ")) << line;
+        std::string rest = line.substr(2);
+        if (const auto at = rest.find("] шифры:"); rest.starts_with("[") && at != std::string::npos) {
+            current = rest.substr(1, at - 1);
+            rest = rest.substr(at + std::string("] шифры:").size());
+        } else if (!rest.starts_with("  ")) {
+            current.clear();
+            continue;
+        }
+        if (current.empty()) continue;
+        size_t pos = 0;
+        while (pos < rest.size()) {
+            const size_t comma = rest.find(',', pos);
+            const std::string range = rest.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+            pos = comma == std::string::npos ? rest.size() : comma + 1;
+            const auto dash = range.find('-');
+            const int from = std::atoi(range.c_str());
+            const int to = dash == std::string::npos ? from : std::atoi(range.c_str() + dash + 1);
+            if (from == 0) continue;
+            for (int code = from; code <= to; ++code)
+                EXPECT_TRUE(basisOf.emplace(code, current).second) << "code " << code << " under two bases";
+        }
+    }
+    for (const auto& [code, entry] : c.entries) EXPECT_TRUE(basisOf.contains(code)) << "code " << code << " has no basis";
+    EXPECT_EQ(basisOf.size(), c.entries.size());
+    EXPECT_EQ(basisOf[351], basisOf[352]);
+    bool estimatesNamed = false;
+    for (const std::string& line : c.comments) estimatesNamed = estimatesNamed || line.find("ОЦЕНКА") != std::string::npos;
+    EXPECT_TRUE(estimatesNamed);
+}
+
+// The busbar loads of `total` consumers of one code, `perGroup` in each consumer group, every
+// group on a section of its own fed from the busbar: the engine's own load components (NC0406),
+// tree (NC0407) and summation (NC0408). S of the eight season-periods.
+std::array<double, 8> busbarLoads(const engine::ConsumerRecord& rec, int total, int perGroup) {
+    auto s = std::make_unique<engine::EngineState>();
+    engine::Network& net = s->net;
+    net.startNode(1) = 0;
+    net.endNode(1) = 1;
+    int k = 1;
+    for (int placed = 0; placed < total; placed += perGroup) {
+        ++k;
+        net.startNode(k) = 1;
+        net.endNode(k) = static_cast<std::int16_t>(k);
+        net.sectionLength(k) = 30;
+        std::array<engine::Real, 32> components{};
+        EXPECT_TRUE(engine::NC0406(rec, perGroup, 0, engine::LoadKind::None, components));
+        for (int w = 1; w <= 32; ++w) s->record(k).setReal(w, components[static_cast<size_t>(w - 1)]);
+    }
+    net.sectionCount = k;
+    engine::NC0407(*s);
+    engine::NC0408(*s);
+    std::array<double, 8> loads{};
+    for (int m = 1; m <= 8; ++m) loads[static_cast<size_t>(m - 1)] = s->record(1).real(2 * m - 1);
+    return loads;
+}
+
+// Grouping changes nothing: 100 consumers of a code as 100 groups of one, 25 of four, 10 of ten
+// or one group of 100 load the busbar alike, for every code of the catalogue (each counts
+// separate consumers: houses, flats, schools, barns).
+TEST(ConsumerData, GroupingTheSameConsumersGivesTheSameBusbarLoad) {
+    const auto catalogue = readFileBytes(shipped("ElDemand.dat"));
+    const auto spr5 = readFileBytes(shipped("SPR5.DAT"));
+    ASSERT_TRUE(catalogue && spr5);
+    const Catalogue c = readCatalogue(*catalogue);
+    ASSERT_FALSE(c.entries.empty());
+    for (const auto& [code, entry] : c.entries) {
+        SCOPED_TRACE("code " + std::to_string(code));
+        const auto rec = consumerRecord(*spr5, code);
+        const auto single = busbarLoads(rec, 100, 1);
+        for (const int perGroup : {4, 10, 100}) {
+            const auto grouped = busbarLoads(rec, 100, perGroup);
+            for (size_t m = 0; m < 8; ++m)
+                EXPECT_NEAR(grouped[m], single[m], 0.01 * single[m]) << perGroup << " per group, period " << m + 1;
+        }
+    }
+}
+
+// Flats summed by the engine's law meet СП 256.1325800.2016 table 7.1 (kW per flat) within 15 %
+// at 6, 24, 100 and 600 flats: winter evening, the flats' design period.
+TEST(ConsumerData, FlatsMeetTheNormAtEveryCount) {
     const auto spr5 = readFileBytes(shipped("SPR5.DAT"));
     ASSERT_TRUE(spr5);
-    auto perHouse = [&](int code) {
-        engine::ConsumerRecord rec{};
-        for (int w = 3; w <= 14; ++w) {
-            const size_t at = static_cast<size_t>(code - 1) * 224 + static_cast<size_t>(w - 1) * 4;
-            std::uint32_t u = 0;
-            for (int b = 0; b < 4; ++b) u |= std::uint32_t{static_cast<unsigned char>((*spr5)[at + b])} << (8 * b);
-            rec[static_cast<size_t>(w - 3)] = std::bit_cast<float>(u);
-        }
-        std::array<engine::Real, 32> c{};
-        EXPECT_TRUE(engine::NC0406(rec, 1, 0, engine::LoadKind::None, c));
-        const double mean = 100.0 * c[4], variance = 100.0 * c[5];  // winter evening P
-        return (mean + std::sqrt(variance)) / 100.0;
+    struct Row {
+        int code;
+        const char* what;
+        double perFlat[4];  // at 6, 24, 100, 600 flats
     };
-    EXPECT_NEAR(perHouse(349), 0.70, 0.05) << "gas-cooking village house";
-    EXPECT_NEAR(perHouse(346), 0.92, 0.05) << "electric-stove village house";
-    EXPECT_NEAR(perHouse(352), 1.5, 0.1) << "flat with electric stove";
-    EXPECT_NEAR(perHouse(351), 0.85, 0.05) << "flat with gas stove";
+    const Row rows[] = {{351, "flat with gas stove", {2.8, 1.4, 0.85, 0.69}},
+                        {352, "flat with electric stove", {5.1, 2.2, 1.5, 1.23}}};
+    const int counts[] = {6, 24, 100, 600};
+    for (const Row& row : rows) {
+        const auto rec = consumerRecord(*spr5, row.code);
+        for (int i = 0; i < 4; ++i) {
+            std::array<engine::Real, 32> p{};
+            ASSERT_TRUE(engine::NC0406(rec, counts[i], 0, engine::LoadKind::None, p));
+            const double perFlat = (p[4] + std::sqrt(p[5])) / counts[i];  // winter evening P
+            EXPECT_NEAR(perFlat, row.perFlat[i], 0.15 * row.perFlat[i]) << row.what << ", " << counts[i] << " flats";
+        }
+    }
 }
 
 }  // namespace

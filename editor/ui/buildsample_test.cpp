@@ -190,11 +190,16 @@ private slots:
             type(d->EditName, QStringLiteral("Поселок Лесной. ВЛ 0,38 кВ от ТП 1"));
             type(d->neTP, 1);
             type(d->seTransNumb, 1);
+            // Y/Zн-11: the single-phase fault currents of long rural lines stay high.
+            d->CmbWireSplice->setFocus();
+            QTest::keyClick(d->CmbWireSplice, Qt::Key_Down);
+            QTest::keyClick(d->CmbWireSplice, Qt::Key_Down);  // the saved file shows which one
             type(d->seMidTemp, -10);
             type(d->seMaxNumbProfile, 3);
             type(d->sefNegProfitF, QStringLiteral("7.5"));
             type(d->sefNegProfitL, 5);
-            for (auto* cell : d->Grid) QTest::mouseClick(cell, Qt::LeftButton);
+            // Only the sizes a designer builds on a village main: СИП 35..120 mm2.
+            for (int i = 2; i <= 6; ++i) QTest::mouseClick(d->Grid[i], Qt::LeftButton);
             return true;
         };
         QTest::mouseClick(form.ButProjectEdit, Qt::LeftButton);
@@ -217,30 +222,30 @@ private slots:
         addSection(form, [](TFormParcel* d) {
             QCOMPARE(d->NumEditBeg->value(), 1);
             QCOMPARE(d->seLength->value(), 45);
-            enterSection(d, {1, 2, 120, 360, true, false, 347, 6});
+            enterSection(d, {1, 2, 120, 360, true, false, 349, 6});
         });
         addSection(form, [](TFormParcel* d) {
             QCOMPARE(d->NumEditBeg->value(), 2);
-            QCOMPARE(d->frUserKnot1->neCode->text(), QStringLiteral("347"));
+            QCOMPARE(d->frUserKnot1->neCode->text(), QStringLiteral("349"));
             QCOMPARE(d->CbmWProf0->currentIndex(), 0);  // the wires of the section before
-            enterSection(d, {2, 3, 160, 480, true, false, 347, 8});
+            enterSection(d, {2, 3, 160, 480, true, false, 349, 8});
         });
         addSection(form, [](TFormParcel* d) { enterSection(d, {3, 4, 200, 600, true, true, 355, 4}); });
         addSection(form, [](TFormParcel* d) {
             QVERIFY(!d->CbChangeMarks->isChecked());
-            enterSection(d, {3, 5, 120, 360, true, false, 347, 5});
+            enterSection(d, {3, 5, 120, 360, true, false, 349, 5});
         });
 
-        // Line 2: a school, then a workshop with a motor and three houses at one node.
+        // Line 2: a school, then a calf house with a motor and three houses at one node.
         newLine(form, 2);
         addSection(form, [](TFormParcel* d) { enterSection(d, {1, 6, 80, 0, true, false, 184, 1}); });
         addSection(form, [](TFormParcel* d) {
-            enterSection(d, {6, 7, 240, 720, false, false, 219, 1});
+            enterSection(d, {6, 7, 240, 720, false, false, 111, 1});
             const Motors motor{15, 75, 40, 80, 80};
-            enterConsumers(d->frUserKnot1, 219, 1, &motor);
+            enterConsumers(d->frUserKnot1, 111, 1, &motor);
             type(d->seUcount, 2);
             d->PageControlUsers->setCurrentIndex(1);
-            enterConsumers(d->frUserKnot2, 347, 3);
+            enterConsumers(d->frUserKnot2, 349, 3);
         });
         QCOMPARE(form.LinesGrid->SectionsModel->rowCount(), 3);  // two rows for the second section
         QVERIFY(form.IsModified());

@@ -34,7 +34,8 @@ struct Calculated {
     TResultLimits limits;
 };
 
-// The two-line village with a motor that starts too weakly: every tab has something to show.
+// The two-line village with a motor that starts too weakly and a device that does not protect
+// all of its line: every tab has something to show.
 Calculated calculateVillage(testing::EngineRun& run) {
     Calculated c;
     c.project = testing::twoLineProject();

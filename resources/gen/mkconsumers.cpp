@@ -10,6 +10,7 @@
 
 #include "common/codepage.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -36,18 +37,26 @@ constexpr std::size_t kWorkRecordBytes = 688;
 constexpr std::size_t kMaxCatalogueLineBytes = 111;  // without the line end
 constexpr std::string_view kCrLf = "\r\n";
 
-// The dwellings are summed by the engine's own law, so their records must be specific ones.
+// The count of a dwelling row is a number of separate houses or flats: the row must be an
+// ordinary record, so that grouping the houses differently cannot change their load.
 constexpr std::string_view kDwellingGroup = "Жилые дома, квартиры";
 
-// Columns of an entry line: the 11 catalogue fields in catalogue order, then kind and k.
+// Comment lines of the catalogue: written before its first group line, which the catalogue's
+// reader skips; each is "; " and at most kMaxCommentChars characters.
+constexpr std::string_view kCommentPrefix = "; ";
+constexpr std::size_t kMaxCommentChars = 100;
+// A line of code ranges wraps after this many bytes.
+constexpr std::size_t kCodeListWrap = 96;
+
+// Columns of an entry line: the 11 catalogue fields in catalogue order, then kind, k and basis.
 enum Field : std::size_t {
     Code, Name, Installed, DayKw, DayCos, EveningKw, EveningCos, Winter, Spring, Summer, Autumn,
-    Kind, Spread
+    Kind, Spread, Basis
 };
-constexpr std::size_t kTableFields = 13;
+constexpr std::size_t kTableFields = 14;
 constexpr std::array<std::string_view, kTableFields> kColumns = {
     "code", "name", "installed_kW", "day_P_kW", "day_cos", "eve_P_kW", "eve_cos",
-    "winter", "spring", "summer", "autumn", "kind", "k"};
+    "winter", "spring", "summer", "autumn", "kind", "k", "basis"};
 
 // Words of an SPR5.DAT record, counted from 1.
 enum Spr5Word : std::size_t {
@@ -75,6 +84,7 @@ struct Entry {
     std::array<std::optional<Milli>, 4> seasons;  // winter, spring, summer, autumn
     bool specific = false;
     Milli spread = 0;  // k of an ordinary record: mean = maximum / (1 + k)
+    std::string basis;  // key of the basis line the row's figures come from
     std::string catalogueLine;  // Windows-1251, without the line end
 };
 
@@ -83,6 +93,18 @@ struct Group {
     std::string name;
     std::string catalogueLine;  // Windows-1251, without the line end
     std::vector<Entry> entries;
+};
+
+// Where figures come from: a key, its text (one comment line per piece) and the codes using it.
+struct BasisNote {
+    std::string key;
+    std::vector<std::string> lines;  // Windows-1251
+    std::vector<int> codes;
+};
+
+struct Comments {
+    std::vector<std::string> notes;  // Windows-1251, without the prefix
+    std::vector<BasisNote> bases;    // in order of first mention
 };
 
 struct Fault {
@@ -150,18 +172,21 @@ std::string formatOptional(const std::optional<Milli>& v) { return v ? formatMil
 class TableReader {
 public:
     // Reads the whole table; returns the first fault, if any.
-    std::optional<Fault> read(std::string_view text, std::vector<Group>& groups);
+    std::optional<Fault> read(std::string_view text, std::vector<Group>& groups, Comments& comments);
 
 private:
     std::optional<Fault> readLine(int line, std::string_view text, std::vector<Group>& groups);
+    std::optional<Fault> readComment(int line, std::string_view text, bool afterGroups);
     std::optional<Fault> readEntry(int line, const std::vector<std::string_view>& f, Entry& e);
     std::optional<Fault> finishEntry(const Group& group, Entry& e);
 
     bool headerSeen_ = false;
     std::map<int, int> codeLines_;  // code -> line of its first use
+    Comments* comments_ = nullptr;
 };
 
-std::optional<Fault> TableReader::read(std::string_view text, std::vector<Group>& groups) {
+std::optional<Fault> TableReader::read(std::string_view text, std::vector<Group>& groups, Comments& comments) {
+    comments_ = &comments;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     int line = 0;
     while (!text.empty()) {
@@ -175,11 +200,44 @@ std::optional<Fault> TableReader::read(std::string_view text, std::vector<Group>
     if (groups.empty()) return Fault{0, "the table has no group"};
     for (const Group& g : groups)
         if (g.entries.empty()) return Fault{g.line, "group \"" + g.name + "\" has no entry"};
+    for (const BasisNote& b : comments.bases)
+        if (b.codes.empty()) return Fault{0, "basis \"" + b.key + "\" is given to no entry"};
+    return std::nullopt;
+}
+
+// "note;<text>" or "basis;<key>;<text>"; the text is the rest of the line, ";" included.
+std::optional<Fault> TableReader::readComment(int line, std::string_view text, bool afterGroups) {
+    if (afterGroups) return Fault{line, "note and basis lines come before the first group"};
+    const bool isNote = text.starts_with("note;");
+    std::string_view key;
+    text.remove_prefix(text.find(';') + 1);
+    if (!isNote) {
+        const auto end = text.find(';');
+        if (end == 0 || end == std::string_view::npos)
+            return Fault{line, "a basis line is \"basis;<key>;<text>\""};
+        key = text.substr(0, end);
+        text.remove_prefix(end + 1);
+    }
+    std::string error;
+    const auto encoded = q04::encode(std::string(text), q04::CodePage::Cp1251, &error);
+    if (!encoded) return Fault{line, "comment is not Windows-1251 text: " + error};
+    if (encoded->size() > kMaxCommentChars)
+        return Fault{line, "comment is " + std::to_string(encoded->size()) + " characters, at most " +
+                               std::to_string(kMaxCommentChars) + " allowed"};
+    if (isNote) {
+        comments_->notes.push_back(*encoded);
+        return std::nullopt;
+    }
+    auto& bases = comments_->bases;
+    auto it = std::find_if(bases.begin(), bases.end(), [&](const BasisNote& b) { return b.key == key; });
+    if (it == bases.end()) it = bases.insert(bases.end(), BasisNote{std::string(key), {}, {}});
+    it->lines.push_back(*encoded);
     return std::nullopt;
 }
 
 std::optional<Fault> TableReader::readLine(int line, std::string_view text, std::vector<Group>& groups) {
     if (text.find_first_not_of(" \t") == std::string_view::npos || text.starts_with('#')) return std::nullopt;
+    if (text.starts_with("note;") || text.starts_with("basis;")) return readComment(line, text, !groups.empty());
     if (!headerSeen_) {
         const std::string header = joinFields(kColumns);
         if (text != header) return Fault{line, "expected the column header \"" + header + "\""};
@@ -204,7 +262,7 @@ std::optional<Fault> TableReader::readLine(int line, std::string_view text, std:
     if (groups.empty()) return Fault{line, "entry before the first group line"};
     if (fields.size() != kTableFields)
         return Fault{line, "entry has " + std::to_string(fields.size()) + " fields, expected " +
-                               std::to_string(kTableFields) + " (11 catalogue fields, kind, k)"};
+                               std::to_string(kTableFields) + " (11 catalogue fields, kind, k, basis)"};
     Entry e;
     if (auto fault = readEntry(line, fields, e)) return fault;
     if (auto fault = finishEntry(groups.back(), e)) return fault;
@@ -280,12 +338,19 @@ std::optional<Fault> TableReader::readEntry(int line, const std::vector<std::str
     } else {
         return bad(Kind, "neither \"ordinary\" nor \"specific\"");
     }
+
+    auto& bases = comments_->bases;
+    const auto basis = std::find_if(bases.begin(), bases.end(), [&](const BasisNote& b) { return b.key == f[Basis]; });
+    if (basis == bases.end()) return bad(Basis, "no basis line gives this key");
+    basis->codes.push_back(e.code);
+    e.basis = basis->key;
     return std::nullopt;
 }
 
 std::optional<Fault> TableReader::finishEntry(const Group& group, Entry& e) {
-    if (group.name == kDwellingGroup && !e.specific)
-        return Fault{e.line, "kind: dwellings (group \"" + group.name + "\") must be specific records"};
+    if (group.name == kDwellingGroup && e.specific)
+        return Fault{e.line, "kind: dwellings (group \"" + group.name + "\") count separate houses, "
+                             "they must be ordinary records"};
     const std::string text = joinFields(std::array<std::string, 11>{
         std::to_string(e.code), e.name, e.installedKw ? std::to_string(*e.installedKw) : std::string(),
         formatMilli(e.dayKw), formatMilli(e.dayCos), formatOptional(e.eveningKw), formatOptional(e.eveningCos),
@@ -301,8 +366,48 @@ std::optional<Fault> TableReader::finishEntry(const Group& group, Entry& e) {
     return std::nullopt;
 }
 
-std::string buildCatalogue(const std::vector<Group>& groups) {
+// "101-108, 111, 113-114": the codes in ascending order, runs of consecutive codes joined.
+std::vector<std::string> codeRanges(std::vector<int> codes) {
+    std::sort(codes.begin(), codes.end());
+    std::vector<std::string> ranges;
+    for (std::size_t i = 0; i < codes.size();) {
+        std::size_t j = i;
+        while (j + 1 < codes.size() && codes[j + 1] == codes[j] + 1) ++j;
+        ranges.push_back(j == i ? std::to_string(codes[i])
+                                : std::to_string(codes[i]) + "-" + std::to_string(codes[j]));
+        i = j + 1;
+    }
+    return ranges;
+}
+
+// The comment lines at the head of the catalogue: the notes, then each basis with its text and
+// the codes resting on it.
+std::string buildComments(const Comments& comments) {
     std::string out;
+    auto put = [&out](std::string_view text) { out.append(kCommentPrefix).append(text).append(kCrLf); };
+    for (const std::string& note : comments.notes) put(note);
+    for (const BasisNote& b : comments.bases) {
+        put("[" + b.key + "] " + b.lines.front());
+        for (std::size_t i = 1; i < b.lines.size(); ++i) put(b.lines[i]);
+        std::string line = *q04::encode("[" + b.key + "] шифры:", q04::CodePage::Cp1251);
+        bool first = true;
+        for (const std::string& range : codeRanges(b.codes)) {
+            if (!first && line.size() + range.size() + 2 > kCodeListWrap) {
+                put(line + ",");
+                line = " ";
+            } else if (!first) {
+                line += ",";
+            }
+            line += " " + range;
+            first = false;
+        }
+        put(line);
+    }
+    return out;
+}
+
+std::string buildCatalogue(const std::vector<Group>& groups, const Comments& comments) {
+    std::string out = buildComments(comments);
     for (const Group& g : groups) {
         out.append(g.catalogueLine).append(kCrLf);
         for (const Entry& e : g.entries) out.append(e.catalogueLine).append(kCrLf);
@@ -412,7 +517,8 @@ int main(int argc, char** argv) {
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 
     std::vector<Group> groups;
-    if (const auto fault = TableReader{}.read(text, groups)) {
+    Comments comments;
+    if (const auto fault = TableReader{}.read(text, groups, comments)) {
         if (fault->line > 0)
             std::fprintf(stderr, "%s:%d: %s\n", tablePath.c_str(), fault->line, fault->what.c_str());
         else
@@ -422,7 +528,7 @@ int main(int argc, char** argv) {
 
     bool written = true;
     if (const auto it = outputs.find("--eldemand"); it != outputs.end())
-        written = writeFile(it->second, buildCatalogue(groups)) && written;
+        written = writeFile(it->second, buildCatalogue(groups, comments)) && written;
     if (const auto it = outputs.find("--spr5"); it != outputs.end())
         written = writeFile(it->second, buildSpr5(groups)) && written;
     if (const auto it = outputs.find("--work"); it != outputs.end())
