@@ -4,20 +4,6 @@
 
 namespace q04 {
 
-std::string_view FieldCursor::next() {
-    if (pos_ >= line_.size()) return {};
-    const size_t start = pos_;
-    const size_t limit = std::min(line_.size(), start + static_cast<size_t>(width_));
-    for (size_t i = start; i < limit; ++i) {
-        if (line_[i] == ',') {
-            pos_ = i + 1;
-            return line_.substr(start, i - start);
-        }
-    }
-    pos_ = limit;
-    return line_.substr(start, limit - start);
-}
-
 std::optional<std::int64_t> parseIntField(std::string_view field, std::int64_t min, std::int64_t max) {
     // Most fields are a few bare digits.
     if (!field.empty() && field.size() <= 9) {
@@ -92,6 +78,7 @@ std::optional<float> parseRealField(std::string_view field) {
 
 bool plusBeforeValue(std::string_view line, int k) {
     // One pass: count the commas up to value k, then look for "+" until the next comma.
+    if (line.find('+') == std::string_view::npos) return false;  // the usual line: no sign at all
     if (k < 1) k = 1;
     int value = 1;
     for (const char c : line) {

@@ -175,7 +175,7 @@ constexpr auto kDigitPairs = [] {
 
 // Writes the `count` lowest decimal digits of u backwards, ending just before `at`; returns
 // the new start.
-char* digitsBackwards(char* at, std::uint64_t u, int count) {
+inline __attribute__((always_inline)) char* digitsBackwards(char* at, std::uint64_t u, int count) {
     for (; count >= 2; count -= 2) {
         const auto pair = static_cast<size_t>(u % 100) * 2;
         u /= 100;

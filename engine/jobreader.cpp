@@ -465,8 +465,13 @@ std::optional<LineError> JobReader::checkTable4(std::string_view line, bool& isS
         if (v(8) < 0 || v(8) > 1) return bad(8);
         if (v(9) < 0) return bad(9);
         // An empty lighting field (nothing between its two commas) means 3 W per metre.
-        const bool lightDefault = isBlank(lightField) && !lightPlus_ &&
-                                  std::count(line.begin(), line.end(), ',') >= 9;
+        auto nineCommas = [&] {
+            int commas = 0;
+            for (const char ch : line)
+                if (ch == ',' && ++commas == 9) return true;
+            return false;
+        };
+        const bool lightDefault = isBlank(lightField) && !lightPlus_ && nineCommas();
         light_ = lightDefault ? static_cast<std::int32_t>(3 * v(3)) : static_cast<std::int32_t>(v(9));
         const bool motor = v(10) >= 2;
         if (v(10) < 0 || (noConsumer && v(10) != 0)) return bad(10);
