@@ -11,6 +11,7 @@
 #include "editor/qxdata.h"
 #include "editor/qxexport.h"
 #include "editor/qxoutput.h"
+#include "refdata/enginecache.h"
 #include "refdata/qxreg.h"
 
 namespace q04::editor {
@@ -216,7 +217,7 @@ int RunCli(const std::vector<TCliProject>& projects, const TPdfWriter& pdf) {
         return kNotPrepared;
     }
     QString extractError;
-    const bool extracted = reg.EngineFiles().ExtractAll(&extractError);
+    const bool extracted = refdata::PlaceEngineFiles(reg, &extractError);  // links to the per-user cache
     if (!extracted) printError(extractError);
     int worst = kDone;
     for (const TCliProject& p : projects) {
