@@ -92,6 +92,16 @@ int readInputs() {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--read-inputs") return readInputs();
+    if (argc == 5 && std::string(argv[1]) == "--prepare") {
+        // benchjob --prepare <shipped dir> <target dir> <jobs>: the benchmark's work directory,
+        // for comparing the outputs of two engines (bench/compare_outputs.sh).
+        const fs::path target = argv[3];
+        fs::create_directories(target);
+        for (const auto& e : fs::directory_iterator(argv[2]))
+            fs::copy_file(e.path(), target / e.path().filename(), fs::copy_options::overwrite_existing);
+        std::ofstream(target / "untitled1.txt", std::ios::binary) << jobFile(std::max(1, std::atoi(argv[4])));
+        return 0;
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: benchjob <netcalc04> <shipped dir> [repetitions]\n");
         return 2;

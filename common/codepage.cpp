@@ -97,6 +97,12 @@ char32_t nextCodePoint(std::string_view text, size_t& pos) {
 
 int byteOf(char32_t c, CodePage cp) {
     if (c < 0x80) return static_cast<int>(c);
+    // The letters А..я lie in one run in either code page (866: А..п, then р..я).
+    if (c >= 0x0410 && c <= 0x044F) {
+        const int i = static_cast<int>(c - 0x0410);
+        if (cp == CodePage::Cp1251) return 0xC0 + i;
+        return i < 48 ? 0x80 + i : 0xE0 + (i - 48);
+    }
     const char16_t* high = highHalf(cp);
     for (int i = 0; i < 128; ++i)
         if (high[i] == c) return 0x80 + i;

@@ -4,33 +4,18 @@
 
 namespace q04 {
 
-std::string_view FieldCursor::next() {
-    if (pos_ >= line_.size()) return {};
-    const size_t start = pos_;
-    const size_t limit = std::min(line_.size(), start + static_cast<size_t>(width_));
-    for (size_t i = start; i < limit; ++i) {
-        if (line_[i] == ',') {
-            pos_ = i + 1;
-            return line_.substr(start, i - start);
-        }
-    }
-    pos_ = limit;
-    return line_.substr(start, limit - start);
-}
-
-namespace {
-
-std::string withoutBlanks(std::string_view field) {
-    std::string s;
-    s.reserve(field.size());
-    for (const char c : field)
-        if (c != ' ') s += c;
-    return s;
-}
-
-}  // namespace
-
 std::optional<std::int64_t> parseIntField(std::string_view field, std::int64_t min, std::int64_t max) {
+    // Most fields are a few bare digits.
+    if (!field.empty() && field.size() <= 9) {
+        std::int64_t value = 0;
+        size_t i = 0;
+        for (; i < field.size(); ++i) {
+            const auto d = static_cast<unsigned>(static_cast<unsigned char>(field[i]) - '0');
+            if (d > 9) break;
+            value = value * 10 + d;
+        }
+        if (i == field.size()) return value >= min && value <= max ? std::optional<std::int64_t>(value) : std::nullopt;
+    }
     // Blanks are ignored wherever they stand.
     size_t i = 0;
     auto skipBlanks = [&] {
@@ -55,45 +40,56 @@ std::optional<std::int64_t> parseIntField(std::string_view field, std::int64_t m
 }
 
 std::optional<float> parseRealField(std::string_view field) {
-    std::string s = withoutBlanks(field);
+    // The field without its blanks; fields are short, so on the stack.
+    char small[64];
+    std::string large;
+    char* const text = field.size() <= sizeof small ? small : (large.resize(field.size()), large.data());
+    size_t n = 0;
+    for (const char c : field)
+        if (c != ' ') text[n++] = c;
+    const std::string_view t(text, n);
     size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    if (i == s.size()) return 0.0f;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (i == t.size()) return 0.0f;
     // Validate the form: digits [. digits] [E|D [sign] digits], at least one mantissa digit.
     size_t digits = 0;
     size_t j = i;
-    while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j, ++digits;
-    if (j < s.size() && s[j] == '.') {
+    while (j < t.size() && t[j] >= '0' && t[j] <= '9') ++j, ++digits;
+    if (j < t.size() && t[j] == '.') {
         ++j;
-        while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j, ++digits;
+        while (j < t.size() && t[j] >= '0' && t[j] <= '9') ++j, ++digits;
     }
     if (digits == 0) return std::nullopt;
-    if (j < s.size() && (s[j] == 'E' || s[j] == 'e' || s[j] == 'D' || s[j] == 'd')) {
-        s[j] = 'e';
+    if (j < t.size() && (t[j] == 'E' || t[j] == 'e' || t[j] == 'D' || t[j] == 'd')) {
+        text[j] = 'e';
         ++j;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
         size_t expDigits = 0;
-        while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j, ++expDigits;
+        while (j < t.size() && t[j] >= '0' && t[j] <= '9') ++j, ++expDigits;
         if (expDigits == 0) return std::nullopt;
     }
-    if (j != s.size()) return std::nullopt;
-    const char* first = s.data() + (s[0] == '+' ? 1 : 0);
+    if (j != t.size()) return std::nullopt;
+    const char* first = text + (t[0] == '+' ? 1 : 0);
     float value = 0.0f;
-    const auto [ptr, ec] = std::from_chars(first, s.data() + s.size(), value);
-    if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
+    const auto [ptr, ec] = std::from_chars(first, text + n, value);
+    if (ec != std::errc() || ptr != text + n) return std::nullopt;
     return value;
 }
 
 bool plusBeforeValue(std::string_view line, int k) {
-    size_t start = 0;
-    for (int n = 1; n < k; ++n) {
-        const size_t comma = line.find(',', start);
-        if (comma == std::string_view::npos) return false;
-        start = comma + 1;
+    // One pass: count the commas up to value k, then look for "+" until the next comma.
+    if (line.find('+') == std::string_view::npos) return false;  // the usual line: no sign at all
+    if (k < 1) k = 1;
+    int value = 1;
+    for (const char c : line) {
+        if (c == ',') {
+            if (value == k) return false;
+            ++value;
+        } else if (c == '+' && value == k) {
+            return true;
+        }
     }
-    const size_t end = line.find(',', start);
-    const std::string_view value = line.substr(start, end == std::string_view::npos ? line.npos : end - start);
-    return value.find('+') != std::string_view::npos;
+    return false;
 }
 
 bool readIntFields(std::string_view line, int width, int count, std::int64_t min, std::int64_t max,

@@ -7,6 +7,7 @@
 // the line read 0.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,7 +21,19 @@ public:
     FieldCursor(std::string_view line, int width) : line_(line), width_(width) {}
 
     // The raw text of the next field (without its comma); empty past the end of the line.
-    std::string_view next();
+    std::string_view next() {
+        if (pos_ >= line_.size()) return {};
+        const size_t start = pos_;
+        const size_t limit = std::min(line_.size(), start + static_cast<size_t>(width_));
+        for (size_t i = start; i < limit; ++i) {
+            if (line_[i] == ',') {
+                pos_ = i + 1;
+                return line_.substr(start, i - start);
+            }
+        }
+        pos_ = limit;
+        return line_.substr(start, limit - start);
+    }
     bool atEnd() const { return pos_ >= line_.size(); }
     size_t position() const { return pos_; }
 

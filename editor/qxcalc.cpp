@@ -278,8 +278,11 @@ std::vector<std::string> outputLines(std::string_view text) {
 
 // Texts of the records in which the engine refuses a value or drops the job or the run.
 bool isStopRecord(const std::string& line) {
-    for (const char* key : {"ОШИБКА", "СНЯТО ПО", "ЗАДАЧА СНЯТА", "НЕПОЛНЫЙ", "НЕТ ФАЙЛА"})
-        if (line.find(cp1251(key)) != std::string::npos) return true;
+    // Encoded once: the output is searched line by line.
+    static const std::string keys[] = {cp1251("ОШИБКА"), cp1251("СНЯТО ПО"), cp1251("ЗАДАЧА СНЯТА"),
+                                       cp1251("НЕПОЛНЫЙ"), cp1251("НЕТ ФАЙЛА")};
+    for (const std::string& key : keys)
+        if (line.find(key) != std::string::npos) return true;
     return false;
 }
 

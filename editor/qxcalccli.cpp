@@ -12,6 +12,7 @@
 #include "editor/qxdata.h"
 #include "editor/qxexport.h"
 #include "editor/qximport.h"
+#include "refdata/enginecache.h"
 #include "refdata/qxreg.h"
 
 namespace q04::editor {
@@ -230,7 +231,7 @@ int runCalculations(const std::vector<TCliProject>& projects, const TPdfWriter& 
         return kNotPrepared;
     }
     QString extractError;
-    const bool extracted = reg.EngineFiles().ExtractAll(&extractError);
+    const bool extracted = refdata::PlaceEngineFiles(reg, &extractError);  // links to the per-user cache
     if (!extracted) PrintError(extractError);
     int worst = kDone;
     for (const TCliProject& p : projects) {

@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <xlsxwriter.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include "common/messages.h"
 #include "common/record.h"
 #include "common/workdirs.h"
+#include "editor/xlsxlib.h"
 
 namespace q04::editor {
 namespace {
@@ -395,57 +395,63 @@ std::optional<QByteArray> XlsxBytes(const std::vector<TResultTable>& tables, QSt
     const QString bookPath = dir->filePath(QStringLiteral("book.xlsx"));
     const QByteArray bookName = NameOfPath(bookPath);
     QByteArray tmpdir = NameOfPath(dir->path());
+    std::string loadError;
+    const TXlsxLib* x = XlsxLib(&loadError);
+    if (!x) {
+        if (error) *error = QString::fromStdString(loadError);
+        return std::nullopt;
+    }
     TQuietStderr quiet;
     lxw_workbook_options options{};
     options.tmpdir = tmpdir.data();
-    lxw_workbook* book = workbook_new_opt(bookName.constData(), &options);
+    lxw_workbook* book = x->workbook_new_opt(bookName.constData(), &options);
     if (!book) {
         if (error) *error = QStringLiteral("Не удаётся построить книгу: %1").arg(SystemReason(errno ? errno : ENOMEM));
         return std::nullopt;
     }
-    lxw_format* header = workbook_add_format(book);
-    format_set_bold(header);
-    format_set_text_wrap(header);
-    format_set_bg_color(header, 0xDDE6F0);
+    lxw_format* header = x->workbook_add_format(book);
+    x->format_set_bold(header);
+    x->format_set_text_wrap(header);
+    x->format_set_bg_color(header, 0xDDE6F0);
     std::map<std::pair<int, bool>, lxw_format*> formats;
     auto numberFormat = [&](int decimals, bool over) {
         lxw_format*& f = formats[{decimals, over}];
         if (!f) {
-            f = workbook_add_format(book);
-            format_set_num_format(f, decimals > 0 ? ("0." + std::string(static_cast<std::size_t>(decimals), '0')).c_str() : "0");
+            f = x->workbook_add_format(book);
+            x->format_set_num_format(f, decimals > 0 ? ("0." + std::string(static_cast<std::size_t>(decimals), '0')).c_str() : "0");
             if (over) {
-                format_set_font_color(f, 0xC00000);
-                format_set_bold(f);
+                x->format_set_font_color(f, 0xC00000);
+                x->format_set_bold(f);
             }
         }
         return f;
     };
     for (const TResultTable& t : tables) {
-        lxw_worksheet* sheet = workbook_add_worksheet(book, t.Name.c_str());
+        lxw_worksheet* sheet = x->workbook_add_worksheet(book, t.Name.c_str());
         if (!sheet) continue;
         for (std::size_t c = 0; c < t.Columns.size(); ++c) {
             const std::string title = t.Columns[c].Unit.empty() ? t.Columns[c].Title : t.Columns[c].Title + ", " + t.Columns[c].Unit;
-            worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), title.c_str(), header);
+            x->worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), title.c_str(), header);
             const double width = c == 1 && (t.Name == "Диагностика" || t.Name == "Сводка") ? 60 : 14;
-            worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
+            x->worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
         }
-        worksheet_freeze_panes(sheet, 1, 0);
+        x->worksheet_freeze_panes(sheet, 1, 0);
         for (std::size_t r = 0; r < t.Rows.size(); ++r) {
             const auto row = static_cast<lxw_row_t>(r + 1);
             for (std::size_t c = 0; c < t.Rows[r].size(); ++c) {
                 const TResultCell& cell = t.Rows[r][c];
                 const auto col = static_cast<lxw_col_t>(c);
                 if (IsValue(cell.Number))
-                    worksheet_write_number(sheet, row, col, *cell.Number, numberFormat(cell.Decimals, cell.OverLimit));
+                    x->worksheet_write_number(sheet, row, col, *cell.Number, numberFormat(cell.Decimals, cell.OverLimit));
                 else if (cell.Number)  // did not fit its field in the report
-                    worksheet_write_string(sheet, row, col, "***", nullptr);
+                    x->worksheet_write_string(sheet, row, col, "***", nullptr);
                 else if (!cell.Text.empty())
-                    worksheet_write_string(sheet, row, col, cell.Text.c_str(), nullptr);
+                    x->worksheet_write_string(sheet, row, col, cell.Text.c_str(), nullptr);
             }
         }
     }
     errno = 0;
-    const lxw_error closed = workbook_close(book);
+    const lxw_error closed = x->workbook_close(book);
     if (closed != LXW_NO_ERROR) {
         if (error) *error = QStringLiteral("Не удаётся построить книгу: %1").arg(xlsxReason(closed));
         return std::nullopt;

@@ -557,7 +557,13 @@ std::optional<LineError> JobReader::checkSectionCodes() {
 std::optional<LineError> JobReader::checkLighting(std::string_view line) {
     auto v = [&](int i) { return v4_[static_cast<size_t>(i)]; };
     if (!within(JobField::Lighting, static_cast<double>(v(9)))) return LineError{LineError::Kind::Value, 9};
-    const bool lightDefault = isBlank(lightField_) && !lightPlus_ && std::count(line.begin(), line.end(), ',') >= 9;
+    auto nineCommas = [&] {
+        int commas = 0;
+        for (const char ch : line)
+            if (ch == ',' && ++commas == 9) return true;
+        return false;
+    };
+    const bool lightDefault = isBlank(lightField_) && !lightPlus_ && nineCommas();
     light_ = lightDefault ? static_cast<std::int32_t>(enginerule::kLightingWattsPerMetre * v(3))
                           : static_cast<std::int32_t>(v(9));
     return std::nullopt;
@@ -636,21 +642,18 @@ void JobReader::storeTable4Line(bool isSection) {
 
 void JobReader::echoTable4Line() {
     auto v = [&](int i) { return v4_[static_cast<size_t>(i)]; };
-    auto withPlus = [](std::string field, bool plus) {
-        if (plus) {
-            const size_t digits = field.find_first_not_of(' ');
-            if (digits != std::string::npos && digits > 0) field[digits - 1] = '+';
-        }
-        return field;
-    };
     Record r;
     r.text(" :");
     for (int i = 1; i <= 4; ++i) r.i(v(i), 4).text(" :");
     r.i(v(5), 5).text(" :");
-    r.text(withPlus(formatF(load_, 8, 2), loadPlus_)).text(" :");
-    r.i(v(7), 2).text(" :").i(v(8), 2).text(" :");
-    r.text(withPlus(formatI(light_, 6), lightPlus_)).text(" :");
-    r.i(v(10), 4).text(" :").i(v(11), 5).text(" :");
+    size_t field = r.size();
+    r.f(load_, 8, 2);
+    if (loadPlus_) r.plusInFront(field);
+    r.text(" :").i(v(7), 2).text(" :").i(v(8), 2).text(" :");
+    field = r.size();
+    r.i(light_, 6);
+    if (lightPlus_) r.plusInFront(field);
+    r.text(" :").i(v(10), 4).text(" :").i(v(11), 5).text(" :");
     for (int i = 12; i <= 14; ++i) r.i(v(i), 3).text(" :");
     r.i(v(15), 2).text(" :");
     for (int i = 16; i <= 21; ++i) r.i(v(i), 3).text(" :");

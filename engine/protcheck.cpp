@@ -508,7 +508,7 @@ void writeScheme(EngineState& s) {
         if (d < 1 || d > static_cast<int>(pairs.size())) break;
         const Device dev{pairs[static_cast<size_t>(d - 1)].first, pairs[static_cast<size_t>(d - 1)].second};
         const DeviceData v = deviceData(s, dev);
-        std::string line = Record()
+        std::string line(Record()
                                .text(cp1251("ФИДЕР"))
                                .i(f, 3)
                                .text(". ")
@@ -517,7 +517,7 @@ void writeScheme(EngineState& s) {
                                .text(wholeAmperes(v.breakingA, 8))
                                .f(v.releaseA, 7, 1)
                                .f(v.zeroSeqA, 7, 1)
-                               .str();
+                               .str());
         if (v.releaseA == 0) blank(line, 46, 48);
         if (v.zeroSeqA == 0) blank(line, 53, 55);
         s.out.write(" " + line);
@@ -556,7 +556,7 @@ void writeSelected(EngineState& s) {
         const Device dev = deviceOf(rec);
         const DeviceData v = deviceData(s, dev);
         const Real ratio = design.lineCutoffRatio(l.line);
-        std::string line = Record()
+        std::string line(Record()
                                .i(l.line, 2)
                                .blanks(1)
                                .padded(deviceName(s, dev), 16)
@@ -569,7 +569,7 @@ void writeSelected(EngineState& s) {
                                .f(ratio, 7, 3)
                                .i(design.lineReach(l.line), 6)
                                .blanks(1)
-                               .str();
+                               .str());
         if (v.releaseA == 0) blank(line, 54, 56);
         if (ratio == 0) blank(line, 67, 71);
         const int defects = design.lineDefects(l.line);

@@ -23,7 +23,8 @@ constexpr int kHeaderLines = 48;
 constexpr size_t kHeaderLineUsed = 128;
 constexpr Real kKiloamperePerAmpere = 0.001f;  // short-circuit currents are printed in kA
 
-std::string trimmed(const Record& r) { return std::string(trimRight(r.str())); }
+// The record without its trailing blanks; a view into `r`, to be written at once.
+std::string_view trimmed(const Record& r) { return trimRight(r.str()); }
 
 // Rounded to the nearest integer, halves up. A value no field can show (from damaged consumer
 // records) becomes one too wide for every field, so it prints as the field's overflow.

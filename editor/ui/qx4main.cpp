@@ -48,6 +48,7 @@
 #include "editor/ui/qxprojectdlg.h"
 #include "editor/ui/qxzachitadlg.h"
 #include "editor/ui/uiutil.h"
+#include "refdata/enginecache.h"
 #include "refdata/qxreg.h"
 #include "refdata/qxwiresdata.h"
 
@@ -391,7 +392,7 @@ void TMainForm::StartUp() {
     refdata::WireMarks();
 
     QString error;
-    if (!reg_->CatalogueFiles().ExtractAll(&error) || !reg_->EngineFiles().ExtractAll(&error)) ReportLater(error);
+    if (!reg_->CatalogueFiles().ExtractAll(&error) || !refdata::PlaceEngineFiles(*reg_, &error)) ReportLater(error);
     if (reg_->CatalogueFiles().Count() > 0) {
         QString catalogueError;
         if (!catalogue_.Load(reg_->CatalogueFiles().At(0).Path, &catalogueError) && error.isEmpty())
