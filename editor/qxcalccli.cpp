@@ -9,6 +9,8 @@
 #include "common/codepage.h"
 #include "editor/qxcalc.h"
 #include "editor/qxdata.h"
+#include "editor/qxdrawing.h"
+#include "editor/qxdxf.h"
 #include "editor/qxexport.h"
 #include "editor/qxoutput.h"
 #include "refdata/qxreg.h"
@@ -19,10 +21,11 @@ const char* const kCliUsage =
     "Quorvex04: design of 0.38 kV overhead networks.\n"
     "\n"
     "Usage: Quorvex04 --calc <project.q04> [--out <file>] [--xlsx <file>] [--pdf <file>] [--json <file>]\n"
-    "                 [--calc <project2.q04> [...]]\n"
+    "                 [--dxf <file>] [--calc <project2.q04> [...]]\n"
     "  Calculates each project with netcalc04 and writes the engine's output, as UTF-8, to\n"
     "  standard output or to --out; --xlsx, --pdf and --json write the results as a workbook,\n"
-    "  a PDF (summary, tables, voltage and short-circuit plots, network diagram) and JSON.\n"
+    "  a PDF (summary, tables, voltage and short-circuit plots, network diagram) and JSON;\n"
+    "  --dxf writes the single-line diagram with its title block as a DXF drawing.\n"
     "  The options after a --calc belong to that project.\n"
     "\n"
     "  After each output a summary line lists the engine's diagnostics; when node numbers had\n"
@@ -126,7 +129,7 @@ int calculate(const TCliProject& args, const refdata::TMainReg& reg, bool extrac
             status = CliWorst(status, kEngineFailed);
         }
     }
-    const bool exports = !args.Xlsx.isEmpty() || !args.Pdf.isEmpty() || !args.Json.isEmpty();
+    const bool exports = !args.Xlsx.isEmpty() || !args.Pdf.isEmpty() || !args.Json.isEmpty() || !args.Dxf.isEmpty();
     if (!exports || result.Outcome != TCalcOutcome::Finished) {
         if (exports && result.Outcome != TCalcOutcome::Finished) printError(name, QStringLiteral("no results to export"));
         return exports ? CliWorst(status, kEngineFailed) : status;
@@ -145,6 +148,12 @@ int calculate(const TCliProject& args, const refdata::TMainReg& reg, bool extrac
         !WriteXlsx(ResultTables(*read.Results, limits), QFile::encodeName(args.Xlsx).toStdString(), &error)) {
         printError(name, QString::fromStdString(error));
         status = CliWorst(status, kEngineFailed);
+    }
+    if (!args.Dxf.isEmpty()) {
+        const TDrawing drawing = BuildNetworkDrawing(*read.Results, limits, DrawingTitleOf(project, title));
+        const std::optional<std::string> dxf = DxfBytes(drawing, &error);
+        if (!dxf) printError(name, QString::fromStdString(error));
+        if (!dxf || !writeBytes(QByteArray::fromStdString(*dxf), args.Dxf, name)) status = CliWorst(status, kEngineFailed);
     }
     if (!args.Pdf.isEmpty()) {
         if (!pdf) {
@@ -191,7 +200,7 @@ std::optional<std::vector<TCliProject>> ParseCliArguments(const QStringList& arg
         if (i + 1 >= args.size()) return std::nullopt;
         const QString& value = args[++i];
         if (arg == "--calc") {
-            projects.push_back({value, {}, {}, {}, {}});
+            projects.push_back({value, {}, {}, {}, {}, {}});
             continue;
         }
         if (projects.empty()) return std::nullopt;
@@ -199,6 +208,7 @@ std::optional<std::vector<TCliProject>> ParseCliArguments(const QStringList& arg
                         : arg == "--xlsx" ? &projects.back().Xlsx
                         : arg == "--pdf"  ? &projects.back().Pdf
                         : arg == "--json" ? &projects.back().Json
+                        : arg == "--dxf"  ? &projects.back().Dxf
                                           : nullptr;
         if (!slot || !slot->isEmpty()) return std::nullopt;
         *slot = value;

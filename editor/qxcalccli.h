@@ -1,5 +1,5 @@
 // The calculation from the command line:
-//   Quorvex04 --calc P.q04 [--out FILE] [--xlsx FILE] [--pdf FILE] [--json FILE] [--calc P2.q04 ...]
+//   Quorvex04 --calc P.q04 [--out FILE] [--xlsx FILE] [--pdf FILE] [--json FILE] [--dxf FILE] [--calc P2.q04 ...]
 // Every project is calculated in turn with the engine files written once for the whole call;
 // each is reported, and the exit status is the worst of them.
 #pragma once
@@ -34,6 +34,7 @@ struct TCliProject {
     QString Project;
     QString Out;   // the engine's output as UTF-8; empty: standard output
     QString Xlsx, Pdf, Json;
+    QString Dxf;   // the single-line diagram as a DXF drawing
 };
 
 // The projects of a command line (arguments without the program name); nothing when the

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "editor/qxexport.h"
+#include "editor/ui/qxdrawingpainter.h"
 #include "editor/ui/qxresultsplots.h"
 
 namespace q04::ui {
@@ -135,6 +136,11 @@ void drawChart(QPainter& p, QChart* chart, const QRect& target) {
 
 bool WriteResultsPdf(const editor::TResults& r, const editor::TResultLimits& limits, const std::string& title,
                      const std::string& path, std::string* error) {
+    return WriteResultsPdfTitled(r, limits, title, editor::DrawingTitleOf(r, title), path, error);
+}
+
+bool WriteResultsPdfTitled(const editor::TResults& r, const editor::TResultLimits& limits, const std::string& title,
+                           const editor::TDrawingTitle& drawing, const std::string& path, std::string* error) {
     const QString target = QFile::decodeName(path.c_str());
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -189,19 +195,16 @@ bool WriteResultsPdf(const editor::TResults& r, const editor::TResultLimits& lim
                 drawChart(p, kind == 0 ? VoltageProfileChart(r, limits, line) : ShortCircuitChart(r, line), target);
             }
         }
-        // The network diagram on one landscape page.
+        // The network's drawing (sheet, title block, table of lines) on one landscape page.
         if (!r.Sections.empty()) {
             pages.newPage(QPageLayout::Landscape);
-            QGraphicsScene scene;
-            BuildDiagram(&scene, r, limits);
             const QRect area = pages.area();
             QFont caption("DejaVu Sans");
             caption.setPixelSize(22);
             caption.setBold(true);
             p.setFont(caption);
             p.drawText(QRect(area.left(), area.top(), area.width(), 34), Qt::AlignLeft, QStringLiteral("Схема сети"));
-            const QRectF source = scene.itemsBoundingRect().adjusted(-10, -10, 10, 10);
-            scene.render(&p, QRectF(area.adjusted(0, 40, 0, 0)), source, Qt::KeepAspectRatio);
+            PaintDrawing(p, editor::BuildNetworkDrawing(r, limits, drawing), QRectF(area.adjusted(0, 40, 0, 0)));
         }
         p.end();
     }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "editor/qxdrawing.h"
 #include "editor/qxresults.h"
 
 namespace q04::ui {
@@ -12,5 +13,9 @@ namespace q04::ui {
 // when the file cannot be written.
 bool WriteResultsPdf(const editor::TResults& results, const editor::TResultLimits& limits, const std::string& title,
                      const std::string& path, std::string* error);
+// The same, the drawing's title block filled from `drawing` (WriteResultsPdf takes it from the
+// results and the title).
+bool WriteResultsPdfTitled(const editor::TResults& results, const editor::TResultLimits& limits, const std::string& title,
+                           const editor::TDrawingTitle& drawing, const std::string& path, std::string* error);
 
 }  // namespace q04::ui
