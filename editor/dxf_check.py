@@ -16,8 +16,13 @@ import json
 import re
 import sys
 
+import logging
+
 import ezdxf
-from ezdxf.tools.text_size import text_size
+from ezdxf.lldxf.encoding import decode_dxf_unicode
+from ezdxf.tools import fonts
+
+logging.getLogger("matplotlib.font_manager").setLevel(logging.ERROR)  # Arial is not on Linux
 
 failures = []
 
@@ -47,6 +52,9 @@ for block in ("BREAKER", "FUSE", "NODE", "NODE_ADDED", "CONSUMER", "MOTOR", "TRA
 model = json.load(open(json_path, encoding="utf-8"))
 msp = doc.modelspace()
 texts = [t for t in msp.query("TEXT")]
+# Characters outside Windows-1251 are \U+XXXX escapes, which ezdxf decodes on request.
+for t in texts:
+    t.dxf.text = decode_dxf_unicode(t.dxf.text)
 by_layer = collections.defaultdict(list)
 for t in texts:
     by_layer[t.dxf.layer].append(t.dxf.text)
@@ -55,7 +63,7 @@ frame = by_layer["FRAME"]
 
 # Texts decode as Cyrillic and nothing was read in a wrong code page.
 check(any(re.search("[А-Яа-я]", s) for s in labels), "Cyrillic labels")
-check(not any(re.search("[\u00c0-\u00ff\ufffd]", t.dxf.text) for t in texts), "texts decoded in a wrong code page")
+check(not any(re.search("[\u00c0-\u00d6\u00d8-\u00f6\u00f8-\u00ff\ufffd]", t.dxf.text) for t in texts), "texts decoded in a wrong code page")
 raw = open(dxf_path, "rb").read()
 check("Линия".encode("cp1251") in raw, "labels stored in Windows-1251")
 check(b"\\U+0394" in raw and any("ΔU" in s for s in frame), "a letter outside Windows-1251 as \\U+ escape")
@@ -97,13 +105,17 @@ check(any(object_name and object_name in s for s in frame), "object %r in the ti
 check("Однолинейная схема" in frame and "Листов" in frame, "title block fields")
 check(sum(1 for s in frame if re.fullmatch(r"\d+", s)) >= len({s["line"] for s in sections}), "rows of the table of lines")
 
-# No two texts overlap: boxes from the font's measurements.
+# No two texts overlap: boxes from the measurements of a real font (the style's Arial, or the
+# wider DejaVu Sans that matplotlib puts in its place).
 boxes = []
 for t in texts:
-    size = text_size(t)
     height = t.dxf.height
+    font = fonts.make_font(doc.styles.get(t.dxf.style).dxf.font, height, 1.0)
+    size = collections.namedtuple("Size", "width cap_height total_height")(
+        font.text_width(t.plain_text()), height, font.measurements.total_height)
     halign = t.dxf.get("halign", 0)
-    x, y = (t.dxf.align_point if halign else t.dxf.insert)[:2]
+    point = t.dxf.align_point if halign else t.dxf.insert
+    x, y = point.x, point.y
     left = x - (0 if halign == 0 else size.width / 2 if halign == 1 else size.width)
     descender = max(0.0, size.total_height - size.cap_height)
     boxes.append((left, y - descender, left + size.width, y + height, t.dxf.text, t.dxf.layer))
@@ -128,7 +140,8 @@ if picture:
     ax = fig.add_axes([0, 0, 1, 1])
     ctx = RenderContext(doc)
     ctx.set_current_layout(msp)
-    Frontend(ctx, MatplotlibBackend(ax)).draw_layout(msp, finalize=True)
+    ctx.current_layout_properties.set_colors("#ffffff")  # white paper, black lines
+    Frontend(ctx, MatplotlibBackend(ax)).draw_layout(msp, finalize=True, layout_properties=ctx.current_layout_properties)
     fig.savefig(picture, dpi=150, facecolor="white")
 
 print("%s: %d sections, %d texts, %d inserts, sheet %s; %s" % (

@@ -470,8 +470,8 @@ double tableHeight(const std::vector<LineRow>& rows) {
 }
 
 // A text that must fit a cell: smaller when it is too long, cut with "..." at the smallest size.
-void fitted(TDwgShapes& s, double x, double y, double width, double height, std::string t, TDwgAlign align = TDwgAlign::Left) {
-    constexpr double kSmallest = 1.8;
+void fitted(TDwgShapes& s, double x, double y, double width, double height, std::string t, TDwgAlign align = TDwgAlign::Left,
+            double kSmallest = 1.8) {
     const double w = DwgTextWidth(t, height);
     if (w > width) height = std::max(kSmallest, height * width / w);
     while (DwgTextWidth(t, height) > width && !t.empty()) {
@@ -558,7 +558,7 @@ void drawFrame(TDwgShapes& s, double width, double height, const TResults& r, co
     const char* head[] = {"Изм.", "Кол.уч", "Лист", "№ док.", "Подп.", "Дата"};
     x = l;
     for (int i = 0; i < 6; ++i) {
-        fitted(s, x + 0.5, b + 30 - 4, cols[i] - 1, 2.0, head[i], TDwgAlign::Centre);
+        fitted(s, x + 0.3, b + 30 - 4, cols[i] - 0.6, 2.0, head[i], TDwgAlign::Centre, 1.4);
         x += cols[i];
     }
     const char* roles[] = {"Разраб.", "Пров.", "", "Н.контр.", "Утв."};

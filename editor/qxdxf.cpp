@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <vector>
 #include <memory>
 
 #include "common/codepage.h"
@@ -16,6 +18,7 @@ namespace {
 
 constexpr const char* kStyle = "Q04";         // the one text style, on Arial
 constexpr const char* kFont = "arial.ttf";    // at hand in every CAD program named in the README
+constexpr const char* kFontFamily = "Arial";
 constexpr int kByLayer = 256, kByBlock = 0, kBlack = 7;
 
 int lineweight(double mm) { return static_cast<int>(std::lround(mm * 100)); }  // DXF keeps 1/100 mm
@@ -83,8 +86,8 @@ public:
         }
         dw_.tableEnd();
         dw_.tableStyle(2);
-        dxf_.writeStyle(dw_, DL_StyleData("Standard", 0, 0.0, 1.0, 0.0, 0, 2.5, kFont, ""));
-        dxf_.writeStyle(dw_, DL_StyleData(kStyle, 0, 0.0, 1.0, 0.0, 0, 2.5, kFont, ""));
+        style("Standard");
+        style(kStyle);
         dw_.tableEnd();
         dxf_.writeView(dw_);
         dxf_.writeUcs(dw_);
@@ -122,6 +125,27 @@ public:
     }
 
 private:
+    // A text style on the TrueType font: its file in group 3 and, as AutoCAD keeps it, the
+    // family in the ACAD extended data (dxflib's writeStyle leaves group 3 empty).
+    void style(const char* name) {
+        dw_.dxfString(0, "STYLE");
+        dw_.handle();
+        dw_.dxfString(100, "AcDbSymbolTableRecord");
+        dw_.dxfString(100, "AcDbTextStyleTableRecord");
+        dw_.dxfString(2, name);
+        dw_.dxfInt(70, 0);
+        dw_.dxfReal(40, 0.0);
+        dw_.dxfReal(41, 1.0);
+        dw_.dxfReal(50, 0.0);
+        dw_.dxfInt(71, 0);
+        dw_.dxfReal(42, 2.5);
+        dw_.dxfString(3, kFont);
+        dw_.dxfString(4, "");
+        dw_.dxfString(1001, "ACAD");
+        dw_.dxfString(1000, kFontFamily);
+        dw_.dxfInt(1071, 0);
+    }
+
     void header(const TDrawing& d) {
         dw_.dxfString(9, "$DWGCODEPAGE");
         dw_.dxfString(3, "ANSI_1251");
@@ -164,6 +188,50 @@ void appendUtf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+// dxflib writes the objects (dictionaries, layouts, styles of multilines) without their
+// owners; a reader that checks the file's structure repairs that. Each object gets the owner
+// its dictionary names (group 330 after its handle), the root dictionary the owner 0.
+std::string withOwners(const std::string& dxf) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < dxf.size();) {
+        const std::size_t end = dxf.find('\n', at);
+        lines.push_back(dxf.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? dxf.size() : end + 1;
+    }
+    auto code = [&](std::size_t i) { return std::atoi(lines[i].c_str()); };
+    std::size_t begin = 0;
+    while (begin + 1 < lines.size() && !(code(begin) == 2 && lines[begin + 1] == "OBJECTS")) begin += 2;
+    if (begin + 1 >= lines.size()) return dxf;
+    begin += 2;
+    std::size_t end = begin;
+    while (end + 1 < lines.size() && !(code(end) == 0 && lines[end + 1] == "ENDSEC")) end += 2;
+    // Owners: the entries of every dictionary.
+    std::map<std::string, std::string> owner;
+    std::string current, type;
+    std::string root;
+    for (std::size_t i = begin; i + 1 < end; i += 2) {
+        if (code(i) == 0) type = lines[i + 1], current.clear();
+        else if (code(i) == 5 && current.empty()) current = lines[i + 1], root = root.empty() ? current : root;
+        else if ((code(i) == 350 || code(i) == 360) && (type == "DICTIONARY" || type == "ACDBDICTIONARYWDFLT"))
+            owner.emplace(lines[i + 1], current);
+    }
+    owner[root] = "0";
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += lines[i];
+        if (i + 1 < lines.size() || dxf.back() == '\n') out += '\n';
+        if (i >= begin + 2 && i + 1 < end && code(i) == 5 && code(i - 2) == 0) {
+            const auto o = owner.find(lines[i + 1]);
+            const bool owned = i + 3 < end && code(i + 2) == 330;
+            if (o != owner.end() && !owned) {
+                out += lines[i + 1] + "\n330\n" + o->second + "\n";
+                ++i;
+            }
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -224,7 +292,7 @@ std::optional<std::string> DxfBytes(const TDrawing& drawing, std::string* error)
         if (error) *error = "не читается " + path + ": " + file.errorString().toStdString();
         return std::nullopt;
     }
-    return file.readAll().toStdString();
+    return withOwners(file.readAll().toStdString());
 }
 
 }  // namespace q04::editor
