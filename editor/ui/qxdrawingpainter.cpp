@@ -119,7 +119,10 @@ bool SaveDrawing(const TDrawing& d, const QString& path, std::string* error) {
         p.end();
     } else if (suffix == QLatin1String("pdf")) {
         QPdfWriter pdf(&file);
-        pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(d.Width, d.Height), QPageSize::Millimeter), QPageLayout::Portrait,
+        // Qt keeps a page size upright and turns it by the orientation.
+        const QSizeF upright(std::min(d.Width, d.Height), std::max(d.Width, d.Height));
+        pdf.setPageLayout(QPageLayout(QPageSize(upright, QPageSize::Millimeter),
+                                      d.Width > d.Height ? QPageLayout::Landscape : QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
         pdf.setResolution(300);
         pdf.setTitle(QString::fromStdString(d.Title));
