@@ -9,7 +9,9 @@ its own, and checks it against the results model of the same calculation:
 - the texts decode as Cyrillic; the title block carries the project's and the object's name;
 - no two texts overlap (boxes measured by ezdxf with a real font through matplotlib).
 
-Usage: dxf_check.py DRAWING.dxf RESULTS.json [--picture OUT.png]
+Usage: dxf_check.py DRAWING.dxf RESULTS.json [--picture OUT.png [--detail OUT2.png]]
+  --picture renders the drawing with ezdxf's drawing add-on and matplotlib; --detail renders its
+  upper left part (the substation and the first lines) at full size.
 """
 import collections
 import json
@@ -34,6 +36,7 @@ def check(condition, what):
 
 dxf_path, json_path = sys.argv[1:3]
 picture = sys.argv[sys.argv.index("--picture") + 1] if "--picture" in sys.argv else None
+detail = sys.argv[sys.argv.index("--detail") + 1] if "--detail" in sys.argv else None
 
 doc = ezdxf.readfile(dxf_path)
 auditor = doc.audit()
@@ -142,7 +145,14 @@ if picture:
     ctx.set_current_layout(msp)
     ctx.current_layout_properties.set_colors("#ffffff")  # white paper, black lines
     Frontend(ctx, MatplotlibBackend(ax)).draw_layout(msp, finalize=True, layout_properties=ctx.current_layout_properties)
+    fig.set_size_inches(width / 25.4 / 2, height / 25.4 / 2)  # half size: the sheet at 75 dpi
     fig.savefig(picture, dpi=150, facecolor="white")
+    if detail:
+        part = (0.0, 0.40 * width, 0.58 * height, height)
+        ax.set_xlim(part[0], part[1])
+        ax.set_ylim(part[2], part[3])
+        fig.set_size_inches((part[1] - part[0]) / 25.4, (part[3] - part[2]) / 25.4)
+        fig.savefig(detail, dpi=100, facecolor="white")
 
 print("%s: %d sections, %d texts, %d inserts, sheet %s; %s" % (
     dxf_path, len(sections), len(texts), sum(inserts.values()), doc.header.get("$LIMMAX"),
