@@ -63,18 +63,15 @@ std::vector<char32_t> codePoints(const std::string& s) {
 // common sans-serif fonts) rounded up, so that Arial, Liberation Sans or the CAD program's
 // own substitute stay inside.
 double advance(char32_t c) {
-    static const std::u32string narrow = U" .,:;!|'()[]ilj1/-", wide = U"ЖМШЩЫЮДФmwMWЖ%№@";
+    static const std::u32string wide = U"ЖМШЩЫЮДФmwMW%№@жмшщыюфд";
     if (c == U' ' || c == U'.' || c == U',' || c == U':' || c == U';' || c == U'!' || c == U'|' || c == U'\'')
         return 0.48;
     if (c == U'(' || c == U')' || c == U'[' || c == U']' || c == U'i' || c == U'l' || c == U'j' || c == U'I')
         return 0.56;
     if (c == U'-' || c == U'/' || c == U'r' || c == U't' || c == U'f') return 0.62;
     if (c >= U'0' && c <= U'9') return 0.92;
-    if (wide.find(c) != std::u32string::npos || c == U'ж' || c == U'м' || c == U'ш' || c == U'щ' || c == U'ы' ||
-        c == U'ю' || c == U'ф' || c == U'д')
-        return 1.40;
+    if (wide.find(c) != std::u32string::npos) return 1.40;
     const bool upper = (c >= U'A' && c <= U'Z') || (c >= U'А' && c <= U'Я') || c == U'Ё' || c == U'Δ';
-    (void)narrow;
     return upper ? 1.12 : 0.92;
 }
 
@@ -694,7 +691,6 @@ TDrawing BuildNetworkDrawing(const TResults& r, const TResultLimits& limits, con
     const double tableH = tableHeight(rows);
     // The diagram beside the table and title block, or above them; the smallest sheet wins.
     const Format* format = nullptr;
-    bool beside = true;
     for (const Format& f : kFormats) {
         const double innerW = f.Width - kFrameLeft - kFrameOther - 2 * kGap;
         const double innerH = f.Height - 2 * kFrameOther - 2 * kGap;
@@ -703,7 +699,6 @@ TDrawing BuildNetworkDrawing(const TResults& r, const TResultLimits& limits, con
         const bool fitsAbove = std::max(d.Width, kStampWidth) <= innerW && d.Height + kGap + tableH + kStampHeight <= innerH + kGap;
         if (fitsBeside || fitsAbove) {
             format = &f;
-            beside = fitsBeside;
             break;
         }
     }
@@ -726,7 +721,8 @@ TDrawing BuildNetworkDrawing(const TResults& r, const TResultLimits& limits, con
         dwg.Inserts.push_back(i);
     }
     const double tableLeft = dwg.Width - kFrameOther - kStampWidth;
-    drawTable(dwg.Shapes, rows, tableLeft, beside ? kFrameOther + kStampHeight + kGap + tableH : kFrameOther + kStampHeight + kGap + tableH);
+    // The table stands on the title block, in the sheet's lower right corner.
+    drawTable(dwg.Shapes, rows, tableLeft, kFrameOther + kStampHeight + kGap + tableH);
     drawFrame(dwg.Shapes, dwg.Width, dwg.Height, r, title);
     return dwg;
 }

@@ -119,7 +119,7 @@ TEST(NetworkDrawing, SheetIsTheSmallestThatHoldsTheDiagram) {
         const char* format;
         bool shrunk;
     };
-    for (const Case c : {Case{1, 1, "A3", false}, Case{2, 3, "A3", false}, Case{16, 8, "A0", false},
+    for (const Case c : {Case{0, 0, "A3", false}, Case{1, 1, "A3", false}, Case{2, 3, "A3", false}, Case{16, 8, "A0", false},
                          Case{1, 157, "A0x3", true}}) {
         const TDrawing d = BuildNetworkDrawing(network(c.lines, c.trunk), {}, title());
         EXPECT_EQ(d.Format, c.format) << c.lines << "x" << c.trunk;
