@@ -9,7 +9,8 @@ cd "$(dirname "$0")"
 PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev qt6-charts-dev qt6-svg-dev xvfb
           libxlsxwriter-dev python3-openpyxl poppler-utils desktop-file-utils appstream
           clang libclang-rt-dev man-db fonts-dejavu-core shared-mime-info
-          file libxml2-utils)
+          file libxml2-utils
+          libdxflib-dev python3-ezdxf python3-matplotlib)
 
 ensure_packages() {
   local missing=()

@@ -10,6 +10,8 @@
 #include "editor/qxcalc.h"
 #include "editor/qxcalcasync.h"
 #include "editor/qxdata.h"
+#include "editor/qxdrawing.h"
+#include "editor/qxdxf.h"
 #include "editor/qxexport.h"
 #include "editor/qximport.h"
 #include "refdata/enginecache.h"
@@ -21,10 +23,11 @@ const char* const kCliUsage =
     "Quorvex04: расчёт сетей 0,38 кВ на потери напряжения и токи короткого замыкания.\n"
     "\n"
     "Запуск: Quorvex04 --calc <проект.q04> [--out <файл>] [--xlsx <файл>] [--pdf <файл>] [--json <файл>]\n"
-    "                  [--calc <проект2.q04> [...]]\n"
+    "                  [--dxf <файл>] [--calc <проект2.q04> [...]]\n"
     "  Рассчитывает каждый проект программой netcalc04 и пишет её вывод (UTF-8) на стандартный\n"
     "  вывод или в --out; --xlsx, --pdf и --json пишут результаты как книгу Excel, как PDF\n"
     "  (сводка, таблицы, графики потерь напряжения и токов КЗ, схема сети) и как JSON.\n"
+    "  --dxf пишет однолинейную схему сети с основной надписью как чертёж DXF.\n"
     "  Параметры после --calc относятся к этому проекту.\n"
     "\n"
     "  После каждого вывода строка итога перечисляет диагностику расчёта; если узлы пришлось\n"
@@ -79,6 +82,7 @@ const TOptionDef kOptions[] = {
     {"--xlsx", &TCliProject::Xlsx, bit(TCommand::Calc)},
     {"--pdf", &TCliProject::Pdf, bit(TCommand::Calc)},
     {"--json", &TCliProject::Json, bit(TCommand::Calc)},
+    {"--dxf", &TCliProject::Dxf, bit(TCommand::Calc)},
     {"--job", nullptr, bit(TCommand::Import)},
 };
 
@@ -177,7 +181,7 @@ int calculate(const TCliProject& args, const refdata::TMainReg& reg, bool extrac
     }
     // Asked to end (while the output waited for its reader, say): nothing more is made.
     if (TerminationRequested()) return CliWorst(status, kEngineFailed);
-    const bool exports = !args.Xlsx.isEmpty() || !args.Pdf.isEmpty() || !args.Json.isEmpty();
+    const bool exports = !args.Xlsx.isEmpty() || !args.Pdf.isEmpty() || !args.Json.isEmpty() || !args.Dxf.isEmpty();
     if (!exports || result.Outcome != TCalcOutcome::Finished) {
         if (exports && result.Outcome != TCalcOutcome::Finished) printError(name, QStringLiteral("нет результатов для экспорта"));
         return exports ? CliWorst(status, kEngineFailed) : status;
@@ -198,6 +202,16 @@ int calculate(const TCliProject& args, const refdata::TMainReg& reg, bool extrac
     if (!args.Xlsx.isEmpty() && !WriteXlsx(ResultTables(*read.Results, limits), args.Xlsx, &error, rules)) {
         PrintError(error);
         status = CliWorst(status, kEngineFailed);
+    }
+    if (!args.Dxf.isEmpty()) {
+        const TDrawing drawing = BuildNetworkDrawing(*read.Results, limits, DrawingTitleOf(project, title));
+        std::string dxfError;
+        const std::optional<std::string> dxf = DxfBytes(drawing, &dxfError);
+        if (!dxf) PrintError(QStringLiteral("%1: %2").arg(name, QString::fromStdString(dxfError)));
+        if (!dxf || !WriteFileSafely(args.Dxf, QByteArray::fromStdString(*dxf), &error, rules)) {
+            if (dxf) PrintError(error);
+            status = CliWorst(status, kEngineFailed);
+        }
     }
     if (!args.Pdf.isEmpty()) {
         if (!pdf) {

@@ -1,6 +1,6 @@
 // The program's command line, parsed in one place from a table of commands and options:
 //   Quorvex04 [P.q04]                                          the desktop window
-//   Quorvex04 --calc P.q04 [--out F] [--xlsx F] [--pdf F] [--json F] [--calc P2.q04 ...]
+//   Quorvex04 --calc P.q04 [--out F] [--xlsx F] [--pdf F] [--json F] [--dxf F] [--calc P2.q04 ...]
 //   Quorvex04 --import JOB --out P.q04 [--job N]
 //   Quorvex04 --export-job P.q04 --out JOB
 //   Quorvex04 --help | --version
@@ -45,6 +45,7 @@ struct TCliProject {
     QString Out;      // the engine's output as UTF-8 (empty: standard output), the project or the job
     QString Xlsx, Pdf, Json;
     int Job = 1;      // --import: the job's number in the file
+    QString Dxf;   // the single-line diagram as a DXF drawing
 };
 
 struct TCliRequest {

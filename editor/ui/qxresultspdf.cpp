@@ -14,6 +14,7 @@
 
 #include "common/messages.h"
 #include "editor/qxexport.h"
+#include "editor/ui/qxdrawingpainter.h"
 #include "editor/ui/qxresultsplots.h"
 
 namespace q04::ui {
@@ -134,7 +135,8 @@ void drawChart(QPainter& p, QChart* chart, const QRect& target) {
 
 }  // namespace
 
-QByteArray ResultsPdf(const editor::TResults& r, const editor::TResultLimits& limits, const std::string& title) {
+QByteArray ResultsPdf(const editor::TResults& r, const editor::TResultLimits& limits, const std::string& title,
+                      const editor::TDrawingTitle& drawing) {
     QByteArray bytes;
     QBuffer file(&bytes);
     file.open(QIODevice::WriteOnly);
@@ -183,19 +185,16 @@ QByteArray ResultsPdf(const editor::TResults& r, const editor::TResultLimits& li
                 drawChart(p, kind == 0 ? VoltageProfileChart(r, limits, line) : ShortCircuitChart(r, line), target);
             }
         }
-        // The network diagram on one landscape page.
+        // The network's drawing (sheet, title block, table of lines) on one landscape page.
         if (!r.Sections.empty()) {
             pages.newPage(QPageLayout::Landscape);
-            QGraphicsScene scene;
-            BuildDiagram(&scene, r, limits);
             const QRect area = pages.area();
             QFont caption("DejaVu Sans");
             caption.setPixelSize(22);
             caption.setBold(true);
             p.setFont(caption);
             p.drawText(QRect(area.left(), area.top(), area.width(), 34), Qt::AlignLeft, QStringLiteral("Схема сети"));
-            const QRectF source = scene.itemsBoundingRect().adjusted(-10, -10, 10, 10);
-            scene.render(&p, QRectF(area.adjusted(0, 40, 0, 0)), source, Qt::KeepAspectRatio);
+            PaintDrawing(p, editor::BuildNetworkDrawing(r, limits, drawing), QRectF(area.adjusted(0, 40, 0, 0)));
         }
         p.end();
     }
@@ -204,7 +203,13 @@ QByteArray ResultsPdf(const editor::TResults& r, const editor::TResultLimits& li
 
 bool WriteResultsPdf(const editor::TResults& results, const editor::TResultLimits& limits, const std::string& title,
                      const QString& path, QString* error, const TWriteRules& rules) {
-    const QByteArray bytes = ResultsPdf(results, limits, title);
+    return WriteResultsPdfTitled(results, limits, title, editor::DrawingTitleOf(results, title), path, error, rules);
+}
+
+bool WriteResultsPdfTitled(const editor::TResults& results, const editor::TResultLimits& limits, const std::string& title,
+                           const editor::TDrawingTitle& drawing, const QString& path, QString* error,
+                           const TWriteRules& rules) {
+    const QByteArray bytes = ResultsPdf(results, limits, title, drawing);
     if (bytes.isEmpty()) {
         if (error) *error = QStringLiteral("Не записывается файл %1: PDF не удаётся построить").arg(ShownPath(path));
         return false;

@@ -8,6 +8,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGraphicsItem>
@@ -41,6 +42,7 @@
 #include "common/messages.h"
 #include "common/safefile.h"
 #include "editor/qxexport.h"
+#include "editor/ui/qxdrawingpainter.h"
 #include "editor/ui/qxresultspdf.h"
 #include "editor/ui/qxresultsplots.h"
 #include "editor/ui/uiutil.h"
@@ -175,7 +177,7 @@ QChart* loadsChart(const editor::TResults& r) {
 TFormResults::TFormResults(editor::TResults results, editor::TResultLimits limits, const QString& projectName,
                            const QDateTime& calculated, QWidget* parent)
     : QWidget(parent, Qt::Window), results_(std::move(results)), limits_(std::move(limits)), project_(projectName),
-      calculated_(calculated) {
+      calculated_(calculated), drawingTitle_(editor::DrawingTitleOf(results_, projectName.toStdString())) {
     setObjectName(QStringLiteral("FormResults"));
     setAttribute(Qt::WA_DeleteOnClose);
     tabs_ = new QTabWidget(this);
@@ -346,45 +348,7 @@ QWidget* TFormResults::diagramTab() {
     bar->addWidget(button(QStringLiteral("Вписать"), QStringLiteral("ButFit"), [this] {
         diagram_->fitInView(scene_->itemsBoundingRect().adjusted(-20, -20, 20, 20), Qt::KeepAspectRatio);
     }));
-    bar->addWidget(button(QStringLiteral("Сохранить схему..."), QStringLiteral("ButSaveDiagram"), [this] {
-        QString filter;
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить схему"), project_ + QStringLiteral("-схема.png"),
-                                                          QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"), &filter);
-        if (path.isEmpty()) return;
-        const QRectF source = scene_->itemsBoundingRect().adjusted(-20, -20, 20, 20);
-        bool ok = false;
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
-            QSvgGenerator svg;
-            svg.setOutputDevice(&buffer);
-            svg.setSize(source.size().toSize());
-            svg.setViewBox(QRectF(QPointF(0, 0), source.size()));
-            svg.setTitle(windowTitle());
-            QPainter p(&svg);
-            scene_->render(&p, QRectF(QPointF(0, 0), source.size()), source);
-            ok = p.end();
-        } else if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-            QPdfWriter pdf(&buffer);
-            pdf.setPageSize(QPageSize(QPageSize::A4));
-            pdf.setPageOrientation(QPageLayout::Landscape);
-            QPainter p(&pdf);
-            scene_->render(&p, QRectF(), source, Qt::KeepAspectRatio);
-            ok = p.end();
-        } else {
-            QImage image((source.size() * 2).toSize(), QImage::Format_ARGB32);
-            image.fill(Qt::white);
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing);
-            scene_->render(&p, QRectF(image.rect()), source);
-            p.end();
-            ok = image.save(&buffer, "PNG");
-        }
-        QString error;
-        if (!ok) error = QStringLiteral("Не записывается файл %1: рисунок не удаётся построить").arg(ShownPath(path));
-        if (!ok || !WriteFileSafely(path, bytes, &error)) showError(this, error);
-    }));
+    bar->addWidget(button(QStringLiteral("Сохранить схему..."), QStringLiteral("ButSaveDiagram"), [this] { SaveDiagram(); }));
     bar->addStretch(1);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(bar);
@@ -466,13 +430,29 @@ bool TFormResults::ExportExcel(QString path) {
     return false;
 }
 
+bool TFormResults::SaveDiagram(QString path) {
+    if (path.isEmpty()) {
+        QString filter;
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить схему"), project_ + QStringLiteral("-схема.dxf"),
+                                            QStringLiteral("DXF (*.dxf);;PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"), &filter);
+        if (path.isEmpty()) return false;
+        // The chosen type's suffix when the name has none.
+        const QString suffix = filter.section(QStringLiteral("*"), 1).section(QStringLiteral(")"), 0, 0);
+        if (QFileInfo(path).suffix().isEmpty() && !suffix.isEmpty()) path += suffix;
+    }
+    std::string error;
+    if (SaveDrawing(editor::BuildNetworkDrawing(results_, limits_, drawingTitle_), path, &error)) return true;
+    showError(this, QString::fromStdString(error));
+    return false;
+}
+
 bool TFormResults::ExportPdf(QString path) {
     if (path.isEmpty())
         path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в PDF"), project_ + QStringLiteral(".pdf"),
                                             QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return false;
     QString error;
-    if (WriteResultsPdf(results_, limits_, project_.toStdString(), path, &error)) return true;
+    if (WriteResultsPdfTitled(results_, limits_, project_.toStdString(), drawingTitle_, path, &error)) return true;
     showError(this, error);
     return false;
 }

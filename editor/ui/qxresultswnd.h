@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QWidget>
 
+#include "editor/qxdrawing.h"
 #include "editor/qxresults.h"
 
 class QTabWidget;
@@ -37,6 +38,12 @@ public:
     // Exports; false after showing the error. An empty path asks with a save dialog.
     bool ExportExcel(QString path = {});
     bool ExportPdf(QString path = {});
+    // The network's drawing (sheet, title block, table of lines) as PNG, SVG, PDF or DXF, by
+    // the file's suffix.
+    bool SaveDiagram(QString path = {});
+    // What the drawing's title block says of the project (by default its name alone).
+    void SetDrawingTitle(editor::TDrawingTitle title) { drawingTitle_ = std::move(title); }
+    const editor::TDrawingTitle& DrawingTitle() const { return drawingTitle_; }
 
 signals:
     // A diagnostic or a section was clicked: the line (0-based, in the project's order) and
@@ -58,6 +65,7 @@ private:
     QString project_;
     QDateTime calculated_;
     bool outdated_ = false;
+    editor::TDrawingTitle drawingTitle_;
     QTabWidget* tabs_ = nullptr;
     QListWidget* diagnostics_ = nullptr;
     QGraphicsView* diagram_ = nullptr;

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -21,6 +22,7 @@
 #include <cstring>
 
 #include "testing/results_testing.h"
+#include "editor/ui/qxdrawingpainter.h"
 
 namespace q04::ui {
 namespace {
@@ -100,6 +102,38 @@ TEST(ResultsWindow, EveryTabIsFilledAndADiagnosticSelectsItsSection) {
 
     window.MarkOutdated();
     EXPECT_TRUE(window.windowTitle().contains(QStringLiteral("изменён")));
+}
+
+// The diagram tab's "Сохранить схему..." writes the drawing by the suffix: DXF, PNG, SVG and a
+// PDF the sheet's size; an unwritable path is an error, not a crash.
+TEST(ResultsWindow, DiagramIsSavedAsDxfPngSvgAndPdf) {
+    testing::EngineRun run;
+    const Calculated c = calculateVillage(run);
+    TFormResults window(c.results, c.limits, QStringLiteral("village"), QDateTime::currentDateTime());
+    window.SetDrawingTitle(DrawingTitleOf(c.project, "village"));
+    QTemporaryDir dir;
+    auto bytes = [&](const char* name) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    for (const char* name : {"s.dxf", "s.png", "s.svg", "s.pdf"})
+        ASSERT_TRUE(window.SaveDiagram(dir.filePath(QString::fromLatin1(name)))) << name;
+    const QByteArray dxf = bytes("s.dxf");
+    EXPECT_TRUE(dxf.contains("AC1015"));
+    EXPECT_TRUE(dxf.contains(QByteArray::fromStdString(cp1251("village-ЭС"))));
+    // The picture has the sheet's proportions (A3 landscape for the two-line village).
+    const QImage png = QImage::fromData(bytes("s.png"));
+    ASSERT_FALSE(png.isNull());
+    EXPECT_NEAR(static_cast<double>(png.width()) / png.height(), 420.0 / 297.0, 0.01);
+    EXPECT_TRUE(QString::fromUtf8(bytes("s.svg")).contains(QStringLiteral("Линия 1")));
+    const QByteArray pdf = bytes("s.pdf");
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_TRUE(pdf.contains("/MediaBox [0 0 1191.000000 842.000000]")) << "A3 landscape, in points";
+
+    std::string error;
+    EXPECT_FALSE(SaveDrawing(BuildNetworkDrawing(c.results, c.limits, window.DrawingTitle()),
+                             dir.filePath(QStringLiteral("missing/s.dxf")), &error));
+    EXPECT_NE(error.find("missing/s.dxf"), std::string::npos) << error;
 }
 
 }  // namespace
