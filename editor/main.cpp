@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "editor/qxcalccli.h"
+#include "editor/qxcomparecli.h"
 #include "editor/qximport.h"
 #include "editor/qxsignals.h"
 
@@ -88,6 +89,11 @@ int main(int argc, char* argv[]) {
     }
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
+    if (q04::editor::IsCompareCall(arguments)) {
+        const auto compare = q04::editor::ParseCompareArguments(arguments);
+        if (!compare) std::fputs(q04::editor::kCompareUsage, stderr);
+        return compare ? q04::editor::FinishTermination(q04::editor::RunCompare(*compare)) : q04::editor::cli::kUsage;
+    }
     const auto projects = q04::editor::ParseCliArguments(arguments);
     if (!projects) {
         std::fputs(q04::editor::kCliUsage, stderr);

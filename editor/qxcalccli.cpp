@@ -32,6 +32,8 @@ const char* const kCliUsage =
     "  Imports job n (default 1) of a job file into a new project file.\n"
     "       Quorvex04 --export-job <project.q04> --out <job.txt>\n"
     "  Writes the job the calculation would give the engine.\n"
+    "       Quorvex04 --compare <A.q04> <B.q04> [--xlsx <file>] [--json <file>]\n"
+    "  Calculates both projects and prints what changed from A to B.\n"
     "       Quorvex04 --help | --version\n"
     "\n"
     "       Quorvex04 [<project.q04>]\n"
@@ -181,6 +183,8 @@ int CliWorst(int a, int b) {
     };
     return rank(a) >= rank(b) ? a : b;
 }
+
+int CliStatus(const TCalcResult& result) { return statusOf(result); }
 
 bool IsCliCall(const QStringList& arguments) { return arguments.contains(QStringLiteral("--calc")); }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/qxcalc.h"
 #include "editor/qxresults.h"
 
 namespace q04::editor {
@@ -39,6 +40,9 @@ struct TCliProject {
 // The projects of a command line (arguments without the program name); nothing when the
 // arguments are wrong or ask for no calculation.
 std::optional<std::vector<TCliProject>> ParseCliArguments(const QStringList& arguments);
+
+// The exit status a calculation's outcome gives.
+int CliStatus(const TCalcResult& result);
 
 // True when the arguments ask for a calculation (the program then runs without windows).
 bool IsCliCall(const QStringList& arguments);

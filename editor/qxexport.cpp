@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <map>
+#include <tuple>
 
 #include "common/record.h"
 
@@ -356,16 +357,20 @@ bool WriteXlsx(const std::vector<TResultTable>& tables, const std::string& path,
     format_set_bold(header);
     format_set_text_wrap(header);
     format_set_bg_color(header, 0xDDE6F0);
-    std::map<std::pair<int, bool>, lxw_format*> formats;
-    auto numberFormat = [&](int decimals, bool over) {
-        lxw_format*& f = formats[{decimals, over}];
+    // Keyed by (decimals, over limit, changed); decimals -1 for a text cell.
+    std::map<std::tuple<int, bool, bool>, lxw_format*> formats;
+    auto cellFormat = [&](int decimals, bool over, bool changed) -> lxw_format* {
+        if (decimals < 0 && !over && !changed) return nullptr;
+        lxw_format*& f = formats[{decimals, over, changed}];
         if (!f) {
             f = workbook_add_format(book);
-            format_set_num_format(f, decimals > 0 ? ("0." + std::string(static_cast<std::size_t>(decimals), '0')).c_str() : "0");
+            if (decimals >= 0)
+                format_set_num_format(f, decimals > 0 ? ("0." + std::string(static_cast<std::size_t>(decimals), '0')).c_str() : "0");
             if (over) {
                 format_set_font_color(f, 0xC00000);
                 format_set_bold(f);
             }
+            if (changed) format_set_bg_color(f, 0xFFEB9C);
         }
         return f;
     };
@@ -385,11 +390,14 @@ bool WriteXlsx(const std::vector<TResultTable>& tables, const std::string& path,
                 const TResultCell& cell = t.Rows[r][c];
                 const auto col = static_cast<lxw_col_t>(c);
                 if (IsValue(cell.Number))
-                    worksheet_write_number(sheet, row, col, *cell.Number, numberFormat(cell.Decimals, cell.OverLimit));
+                    worksheet_write_number(sheet, row, col, *cell.Number,
+                                           cellFormat(std::max(cell.Decimals, 0), cell.OverLimit, cell.Changed));
                 else if (cell.Number)  // did not fit its field in the report
-                    worksheet_write_string(sheet, row, col, "***", nullptr);
+                    worksheet_write_string(sheet, row, col, "***", cellFormat(-1, false, cell.Changed));
                 else if (!cell.Text.empty())
-                    worksheet_write_string(sheet, row, col, cell.Text.c_str(), nullptr);
+                    worksheet_write_string(sheet, row, col, cell.Text.c_str(), cellFormat(-1, false, cell.Changed));
+                else if (cell.Changed)
+                    worksheet_write_blank(sheet, row, col, cellFormat(-1, false, true));
             }
         }
     }
