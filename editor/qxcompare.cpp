@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QVariantList>
 
 #include <algorithm>
 #include <cmath>
@@ -102,6 +103,33 @@ int sectioningDevices(const TResults& r) {
 using TKey = std::tuple<int, int, bool, int, bool>;  // line, start node, added, end node, added
 TKey keyOf(const TResultSection& s) { return {s.LineNumb, s.UserStart, s.AddedStart, s.UserEnd, s.AddedEnd}; }
 
+// A section of one variant only (whole: A when `wholeInA`) that the other variant's own sections
+// divide: from its start node through nodes the engine added to its end node.
+void findParts(std::vector<TSectionCompare>& rows, bool wholeInA) {
+    auto only = [&](const TSectionCompare& r, bool inA) { return !r.InBoth() && (inA ? r.A >= 0 : r.B >= 0); };
+    for (std::size_t w = 0; w < rows.size(); ++w) {
+        const TSectionCompare whole = rows[w];
+        if (!only(whole, wholeInA) || whole.PartOf >= 0) continue;
+        std::vector<int> parts;
+        int node = whole.UserStart;
+        bool added = whole.AddedStart;
+        for (int guard = 0; guard < static_cast<int>(rows.size()); ++guard) {
+            const auto next = std::ranges::find_if(rows, [&](const TSectionCompare& r) {
+                return only(r, !wholeInA) && r.PartOf < 0 && r.Parts.empty() && r.LineNumb == whole.LineNumb &&
+                       r.UserStart == node && r.AddedStart == added && (r.AddedEnd || parts.size() > 0);
+            });
+            if (next == rows.end()) break;
+            parts.push_back(static_cast<int>(next - rows.begin()));
+            node = next->UserEnd;
+            added = next->AddedEnd;
+            if (!added) break;
+        }
+        if (parts.size() < 2 || node != whole.UserEnd || added != whole.AddedEnd) continue;
+        rows[w].Parts = parts;
+        for (const int p : parts) rows[static_cast<std::size_t>(p)].PartOf = static_cast<int>(w);
+    }
+}
+
 std::vector<TSectionCompare> matchSections(const TResults& a, const TResults& b) {
     std::map<TKey, int> inB;
     for (std::size_t k = 0; k < b.Sections.size(); ++k) inB.emplace(keyOf(b.Sections[k]), static_cast<int>(k));
@@ -140,6 +168,8 @@ std::vector<TSectionCompare> matchSections(const TResults& a, const TResults& b)
             out.push_back(std::move(c));
         }
     }
+    findParts(out, true);
+    findParts(out, false);
     for (TSectionCompare& c : out) {
         c.Changed.assign(kSectionFieldCount, true);
         if (!c.InBoth()) continue;
@@ -226,9 +256,11 @@ std::vector<TDiagnosticCompare> matchDiagnostics(const TResults& a, const TResul
 
 // "СИП 95" instead of "СИП 50" reads "СИП 95 ... вместо 50": the mark both share is said once.
 std::string insteadOf(const std::string& now, const std::string& before) {
-    const auto space = now.rfind(' ');
-    if (space != std::string::npos && before.size() > space && before.compare(0, space + 1, now, 0, space + 1) == 0)
-        return before.substr(space + 1);
+    const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+    const auto mark = std::ranges::find_if(now, digit) - now.begin();
+    const auto size = static_cast<std::size_t>(mark);
+    if (size > 0 && before.size() > size && before.compare(0, size, now, 0, size) == 0 && digit(before[size]))
+        return before.substr(size);
     return before;
 }
 
@@ -252,31 +284,61 @@ std::vector<std::string> summaryOf(const TComparison& c, const TResults& a, cons
         if (std::ranges::find(b.LineNumbs, n) == b.LineNumbs.end()) out.push_back("нет линии " + std::to_string(n));
     for (const int n : b.LineNumbs)
         if (std::ranges::find(a.LineNumbs, n) == a.LineNumbs.end()) out.push_back("новая линия " + std::to_string(n));
-    // Phase wires, line by line: the same change on several sections is said once.
-    std::vector<int> lines;
+    // The new wires: each change (before, now) said once, with the lines and sections it is on.
+    // A section the other variant divides counts as one, changed when all its parts carry the
+    // same other wire.
+    std::map<int, std::size_t> onLine;
     for (const TSectionCompare& s : c.Sections)
-        if (std::ranges::find(lines, s.LineNumb) == lines.end()) lines.push_back(s.LineNumb);
-    for (const int line : lines) {
-        std::vector<std::pair<std::pair<std::string, std::string>, std::size_t>> changes;  // (before, now) -> sections
-        std::size_t onLine = 0;
+        if (s.InBoth() || (s.A >= 0 && !s.Parts.empty())) ++onLine[s.LineNumb];
+    const std::string kWireWords[3] = {"", "нулевой провод ", "провод освещения "};
+    for (int kind = 0; kind < 3; ++kind) {
+        auto wire = [kind](const TResultSection& s) -> const std::string& {
+            return kind == 0 ? s.PhaseWire : kind == 1 ? s.NeutralWire : s.LampWire;
+        };
+        using TChange = std::pair<std::string, std::string>;  // before, now
+        std::vector<std::pair<TChange, std::map<int, std::size_t>>> changes;  // -> sections per line
+        auto note = [&](int line, const std::string& before, const std::string& now) {
+            const TChange change{before, now};
+            auto it = std::ranges::find_if(changes, [&](const auto& e) { return e.first == change; });
+            if (it == changes.end()) it = changes.insert(changes.end(), {change, {}});
+            ++it->second[line];
+        };
         for (const TSectionCompare& s : c.Sections) {
-            if (s.LineNumb != line || !s.InBoth()) continue;
-            ++onLine;
-            if (!s.Changed[kFieldPhaseWire]) continue;
-            const std::pair<std::string, std::string> change{a.Sections[static_cast<std::size_t>(s.A)].PhaseWire,
-                                                             b.Sections[static_cast<std::size_t>(s.B)].PhaseWire};
-            const auto it = std::ranges::find_if(changes, [&](const auto& e) { return e.first == change; });
-            if (it == changes.end()) changes.push_back({change, 1});
-            else ++it->second;
+            if (s.InBoth()) {
+                const std::string& before = wire(a.Sections[static_cast<std::size_t>(s.A)]);
+                const std::string& now = wire(b.Sections[static_cast<std::size_t>(s.B)]);
+                if (before != now) note(s.LineNumb, before, now);
+            } else if (s.A >= 0 && !s.Parts.empty()) {
+                const std::string& before = wire(a.Sections[static_cast<std::size_t>(s.A)]);
+                const std::string& now = wire(b.Sections[static_cast<std::size_t>(c.Sections[static_cast<std::size_t>(s.Parts[0])].B)]);
+                const bool same = std::ranges::all_of(s.Parts, [&](int p) {
+                    return wire(b.Sections[static_cast<std::size_t>(c.Sections[static_cast<std::size_t>(p)].B)]) == now;
+                });
+                if (same && before != now) note(s.LineNumb, before, now);
+            }
         }
-        for (const auto& [change, count] : changes) {
+        for (const auto& [change, lines] : changes) {
             const auto& [before, now] = change;
-            const std::string where = count == onLine ? "на линии " + std::to_string(line)
-                                                      : "на " + std::to_string(count) + " " + sectionsWord(count) +
-                                                            " линии " + std::to_string(line);
-            if (now.empty()) out.push_back("без нового провода " + where + " (был " + before + ")");
-            else if (before.empty()) out.push_back(now + " " + where + " (был без нового провода)");
-            else out.push_back(now + " " + where + " вместо " + insteadOf(now, before));
+            std::vector<int> whole;
+            std::string partial;
+            for (const auto& [line, count] : lines) {
+                if (count == onLine[line]) {
+                    whole.push_back(line);
+                    continue;
+                }
+                partial += (partial.empty() ? "на " : " и на ") + std::to_string(count) + " " + sectionsWord(count) + " линии " +
+                           std::to_string(line);
+            }
+            std::string where;
+            if (!whole.empty()) {
+                where = whole.size() == 1 ? "на линии " : "на линиях ";
+                for (std::size_t i = 0; i < whole.size(); ++i) where += (i ? ", " : "") + std::to_string(whole[i]);
+            }
+            if (!partial.empty()) where += (where.empty() ? "" : " и ") + partial;
+            const std::string& words = kWireWords[kind];
+            if (now.empty()) out.push_back(words + "не нужен " + where + " (был " + before + ")");
+            else if (before.empty()) out.push_back(words + now + " " + where + " (не было)");
+            else out.push_back(words + now + " " + where + " вместо " + insteadOf(now, before));
         }
     }
     // The device at each line's start.
@@ -291,6 +353,25 @@ std::vector<std::string> summaryOf(const TComparison& c, const TResults& a, cons
             return t;
         };
         out.push_back("в начале линии " + std::to_string(s.LineNumb) + " " + device(y) + " вместо " + device(x));
+    }
+    // Sections one variant divides with a sectioning device (or the other no longer does).
+    for (const TSectionCompare& s : c.Sections) {
+        if (s.Parts.empty()) continue;
+        std::string nodes, device;
+        const TResults& divided = s.A >= 0 ? b : a;
+        for (std::size_t i = 0; i < s.Parts.size(); ++i) {
+            const TSectionCompare& part = c.Sections[static_cast<std::size_t>(s.Parts[i])];
+            const TResultSection& piece = divided.Sections[static_cast<std::size_t>(s.A >= 0 ? part.B : part.A)];
+            if (i > 0) nodes += (nodes.empty() ? "" : ", ") + UserNodeText(part.UserStart, part.AddedStart);
+            if (i > 0 && !piece.Device.empty() && device.empty()) {
+                device = piece.Device;
+                if (IsValue(piece.DeviceCurrent))
+                    device += " " + shortNumber(*piece.DeviceCurrent, piece.DeviceCurrentFractional ? 1 : 0) + " А";
+            }
+        }
+        const std::string what = place(s) + " линии " + std::to_string(s.LineNumb);
+        if (s.A >= 0) out.push_back(what + " разделён в узле " + nodes + (device.empty() ? "" : ": " + device));
+        else out.push_back(what + " не разделён (в варианте А узел " + nodes + ")");
     }
     if (c.ReportA && c.ReportB) {
         const TNum la = networkLossMax(a), lb = networkLossMax(b);
@@ -310,7 +391,7 @@ std::vector<std::string> summaryOf(const TComparison& c, const TResults& a, cons
     for (const bool onlyA : {true, false}) {
         std::vector<std::string> names;
         for (const TSectionCompare& s : c.Sections) {
-            if (s.InBoth() || (onlyA ? s.A < 0 : s.B < 0)) continue;
+            if (s.InBoth() || (onlyA ? s.A < 0 : s.B < 0) || !s.Parts.empty() || s.PartOf >= 0) continue;
             const std::vector<int>& other = onlyA ? b.LineNumbs : a.LineNumbs;
             if (std::ranges::find(other, s.LineNumb) == other.end()) continue;  // the whole line is said above
             names.push_back(place(s) + " линии " + std::to_string(s.LineNumb));
@@ -349,8 +430,12 @@ std::vector<std::string> summaryOf(const TComparison& c, const TResults& a, cons
     return out;
 }
 
-std::string presenceText(const TSectionCompare& s) {
-    return s.InBoth() ? "" : s.A >= 0 ? "только А" : "только Б";
+std::string presenceText(const TComparison& c, const TSectionCompare& s) {
+    if (s.InBoth()) return "";
+    std::string t = s.A >= 0 ? "только А" : "только Б";
+    if (!s.Parts.empty()) t += s.A >= 0 ? " (разделён в Б)" : " (разделён в А)";
+    if (s.PartOf >= 0) t += " (часть " + place(c.Sections[static_cast<std::size_t>(s.PartOf)]).substr(std::string("участок ").size()) + ")";
+    return t;
 }
 
 }  // namespace
@@ -409,7 +494,10 @@ std::string ComparisonText(const TComparison& c, const TCompareVariant& a, const
         header = true;
         out += "  линия " + std::to_string(s.LineNumb) + ", " + place(s);
         if (!s.InBoth()) {
-            out += ": " + std::string(s.A >= 0 ? "только в варианте А" : "только в варианте Б") + "\n";
+            out += ": " + std::string(s.A >= 0 ? "только в варианте А" : "только в варианте Б");
+            if (!s.Parts.empty()) out += s.A >= 0 ? ", в варианте Б разделён" : ", в варианте А разделён";
+            if (s.PartOf >= 0) out += ", часть: " + place(c.Sections[static_cast<std::size_t>(s.PartOf)]);
+            out += "\n";
             continue;
         }
         const auto ca = SectionFieldCells(a.Results.Sections[static_cast<std::size_t>(s.A)]);
@@ -470,7 +558,7 @@ std::vector<TResultTable> ComparisonTables(const TComparison& c, const TCompareV
         const std::vector<TResultCell> none(kSectionFieldCount);
         for (const TSectionCompare& s : c.Sections) {
             std::vector<TResultCell> row{integer(s.LineNumb), node(s.UserStart, s.AddedStart), node(s.UserEnd, s.AddedEnd),
-                                         text(presenceText(s))};
+                                         text(presenceText(c, s))};
             row[3].Changed = !s.InBoth();
             const auto ca = s.A >= 0 ? SectionFieldCells(a.Results.Sections[static_cast<std::size_t>(s.A)]) : none;
             const auto cb = s.B >= 0 ? SectionFieldCells(b.Results.Sections[static_cast<std::size_t>(s.B)]) : none;
@@ -547,6 +635,12 @@ QByteArray ComparisonJson(const TComparison& c, const TCompareVariant& a, const 
             values[keys[i]] = QJsonObject{{"a", json(ca[i])}, {"b", json(cb[i])}, {"changed", bool(s.Changed[i])}};
         }
         o["values"] = values;
+        if (s.PartOf >= 0) o["partOf"] = s.PartOf;
+        if (!s.Parts.empty()) o["parts"] = QJsonArray::fromVariantList([&] {
+            QVariantList parts;
+            for (const int p : s.Parts) parts.append(p);
+            return parts;
+        }());
         o["changed"] = s.AnyChanged();
         sections.append(o);
     }

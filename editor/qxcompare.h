@@ -56,6 +56,11 @@ struct TSectionCompare {
     bool AddedStart = false, AddedEnd = false;
     int A = -1, B = -1;  // positions in each variant's Sections; -1: not in that variant
     std::vector<bool> Changed;  // per TSectionField; every field of a section in one variant only
+    // A section of one variant that the other divides at nodes the engine added (a sectioning
+    // device): the rows of its parts in TComparison::Sections, in order along the line; and for
+    // each part, the row of the whole section.
+    std::vector<int> Parts;
+    int PartOf = -1;
     bool InBoth() const { return A >= 0 && B >= 0; }
     bool AnyChanged() const;
 };

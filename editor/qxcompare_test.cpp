@@ -21,7 +21,8 @@ TResultSection section(int lineIndex, int lineNumb, int start, int end, int pare
     s.Parent = parent;
     s.Length = 100;
     s.PhaseCount = 3;
-    s.PhaseWire = s.NeutralWire = std::move(wire);
+    s.PhaseWire = std::move(wire);
+    s.NeutralWire = "СИП 35";
     s.Loaded = true;
     s.DayLoss = loss * 0.8;
     s.EveningLoss = loss;
@@ -89,8 +90,12 @@ TEST(Compare, SaysWhatChangedInTheEngineersWords) {
     }
     const TResultTable& totals = table(tables, "Итоги");
     for (const auto& row : totals.Rows) {
-        if (row[0].Text == "Расход: СИП 35") EXPECT_FALSE(row[2].Changed);
-        if (row[0].Text == "Расход: СИП 95") EXPECT_EQ(row[2].Display(), "0.000");  // A does not use it
+        if (row[0].Text == "Расход: СИП 35") {
+            EXPECT_FALSE(row[2].Changed);
+        }
+        if (row[0].Text == "Расход: СИП 95") {
+            EXPECT_EQ(row[2].Display(), "0.000");  // A does not use it
+        }
     }
 }
 
@@ -160,6 +165,46 @@ TEST(Compare, IdenticalCalculationsHaveNoDifferences) {
     EXPECT_FALSE(anyChangedCell(ComparisonTables(c, a, b)));
     for (const TSectionCompare& s : c.Sections) EXPECT_TRUE(s.InBoth());
     EXPECT_EQ(c.Sections.size(), a.Results.Sections.size());
+}
+
+// The sample with all cross-sections allowed against at most 70 mm², checked by hand against
+// the two reports: line 1 loses its 95 mm² neutral on 1-2 and 2-3, the lighting wires go from 25
+// to 16 mm² everywhere, and section 3-5 (25 mm²) becomes 3-8-5 in 16 mm² with a sectioning
+// device at the added node 8; the wire consumption (4.6 km) and the largest loss stay.
+TEST(Compare, SampleWithWiresUpTo70) {
+    testing::EngineRun run;
+    ASSERT_TRUE(run.ready());
+    const TCompareVariant a = calculated(run, QStringLiteral(Q04_DEFAULT_SOURCE_DIR "/examples/village.q04"), "all");
+    const TCompareVariant b = calculated(run, QStringLiteral(Q04_DEFAULT_SOURCE_DIR "/examples/village-70.q04"), "70");
+    const TComparison c = Compare(a, b);
+    const std::vector<std::string> expected = {"СИП16 на 1 участке линии 1 вместо 25",
+                                               "нулевой провод СИП70 на 2 участках линии 1 вместо 95",
+                                               "провод освещения СИП16 на линиях 1, 2 вместо 25",
+                                               "участок 3-5 линии 1 разделён в узле 8 (доб.): АЕ2046 16 А",
+                                               "секционирующих аппаратов 1 вместо 0"};
+    EXPECT_EQ(c.Summary, expected);
+
+    ASSERT_EQ(c.Sections.size(), 8u);
+    const TSectionCompare& whole = c.Sections[3];
+    EXPECT_EQ(std::tie(whole.UserStart, whole.UserEnd, whole.B), std::make_tuple(3, 5, -1));
+    EXPECT_EQ(whole.Parts, (std::vector<int>{4, 5}));
+    EXPECT_EQ(c.Sections[5].PartOf, 3);
+    const TSectionCompare& head = c.Sections[0];  // 1-2: neutral 95 -> 70, Ik1 0.301 -> 0.297
+    EXPECT_TRUE(head.Changed[kFieldNeutralWire] && head.Changed[kFieldIk1]);
+    EXPECT_FALSE(head.Changed[kFieldPhaseWire] || head.Changed[kFieldLossMax] || head.Changed[kFieldDevice]);
+    EXPECT_EQ(*b.Results.Sections[static_cast<std::size_t>(head.B)].Ik1, 0.297);
+
+    const auto tables = ComparisonTables(c, a, b);
+    for (const auto& row : table(tables, "Итоги").Rows) {
+        if (row[0].Text == "Расход: СИП95") {
+            EXPECT_EQ(row[2].Display(), "0.280");
+            EXPECT_EQ(row[3].Display(), "0.000");
+        }
+        if (row[0].Text == "Расход проводов всего") {
+            EXPECT_EQ(row[2].Display(), "4.600");
+            EXPECT_FALSE(row[2].Changed);
+        }
+    }
 }
 
 }  // namespace
