@@ -36,7 +36,9 @@ fields = (("Длина", "м", "lengthM"), ("Фазный провод", None, "
           ("Iк1", "кА", "ik1kA"), ("Аппарат", None, "device"))
 for row, s in zip(rows, model["sections"]):
     check(row[0].value == s["line"], "line of %s" % s)
-    check(isinstance(row[0].value, int) and isinstance(row[1].value, int), "nodes as numbers: %r" % row[1].value)
+    check(isinstance(row[0].value, int), "line as a number: %r" % row[0].value)
+    for cell, added in ((row[1], s.get("startAdded")), (row[2], s.get("endAdded"))):
+        check(isinstance(cell.value, str if added else int), "node %r" % cell.value)
     for title, unit, key in fields:
         value = s["values"][key]
         for variant in ("a", "b"):
