@@ -539,7 +539,13 @@ std::vector<TResultTable> ComparisonTables(const TComparison& c, const TCompareV
         TResultTable t{std::move(name), {{"Показатель", ""}, {"Единица", ""}, {"Вариант А", ""}, {"Вариант Б", ""}, {"Б − А", ""}}, {}};
         for (const TCompareRow& r : rows) {
             TResultCell delta;
-            if (IsValue(r.A.Number) && IsValue(r.B.Number)) delta = num(*r.B.Number - *r.A.Number, std::max(r.A.Decimals, r.B.Decimals));
+            if (IsValue(r.A.Number) && IsValue(r.B.Number)) {
+                // Rounded to the values' decimals, so that no difference reads "-0.000".
+                const int decimals = std::max(r.A.Decimals, r.B.Decimals);
+                const double scale = std::pow(10.0, decimals);
+                const double d = std::round((*r.B.Number - *r.A.Number) * scale) / scale;
+                delta = num(d == 0 ? 0.0 : d, decimals);
+            }
             TResultCell ca = r.A, cb = r.B;
             ca.Changed = cb.Changed = delta.Changed = r.Changed;
             t.Rows.push_back({text(r.Item), text(r.Unit), ca, cb, delta});

@@ -203,6 +203,7 @@ TEST(Compare, SampleWithWiresUpTo70) {
         if (row[0].Text == "Расход проводов всего") {
             EXPECT_EQ(row[2].Display(), "4.600");
             EXPECT_FALSE(row[2].Changed);
+            EXPECT_EQ(row[4].Display(), "0.000");  // the sums differ in the last bit only
         }
     }
 }
