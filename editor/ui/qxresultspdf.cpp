@@ -30,8 +30,9 @@ void drawTable(PdfPages& pages, QPainter& p, const editor::TResultTable& t, QPag
     caption.setBold(true);
     const int rowH = font.pixelSize() + 10;
     auto width = [&](const QRect& a) { return a.width() / std::max<int>(1, static_cast<int>(t.Columns.size())); };
-    // The column of long texts takes the room the narrow ones leave.
-    const int wideColumn = t.Name == "Диагностика" ? 1 : t.Name == "Сводка" ? 0 : -1;
+    // The column of long texts takes the room the narrow ones leave (the comparison has "ТП" and
+    // "Итоги" with their items first).
+    const int wideColumn = t.Name == "Диагностика" ? 1 : (t.Name == "Сводка" || t.Name == "ТП" || t.Name == "Итоги") ? 0 : -1;
     auto header = [&](const QRect& a, bool continued) {
         p.setFont(caption);
         p.drawText(QRect(a.left(), pages.y_, a.width(), 34), Qt::AlignLeft | Qt::AlignVCenter,
