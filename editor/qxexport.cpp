@@ -380,7 +380,9 @@ bool WriteXlsx(const std::vector<TResultTable>& tables, const std::string& path,
         for (std::size_t c = 0; c < t.Columns.size(); ++c) {
             const std::string title = t.Columns[c].Unit.empty() ? t.Columns[c].Title : t.Columns[c].Title + ", " + t.Columns[c].Unit;
             worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), title.c_str(), header);
-            const double width = c == 1 && (t.Name == "Диагностика" || t.Name == "Сводка") ? 60 : 14;
+            const double width = c == 1 && (t.Name == "Диагностика" || t.Name == "Сводка") ? 60
+                                 : c == 0 && (t.Name == "ТП" || t.Name == "Итоги")           ? 32  // a comparison's items
+                                                                                            : 14;
             worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
         }
         worksheet_freeze_panes(sheet, 1, 0);
