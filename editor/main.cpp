@@ -15,6 +15,7 @@
 #include "common/messages.h"
 #include "common/workdirs.h"
 #include "editor/qxcalccli.h"
+#include "editor/qxcomparecli.h"
 #include "editor/qxsignals.h"
 
 namespace {
@@ -64,6 +65,15 @@ int main(int argc, char* argv[]) {
             return cli::kUsage;
         }
         arguments << q04::PathOfName(bytes);
+    }
+    if (IsCompareCall(arguments.mid(1))) {
+        QCoreApplication app(argc, argv);
+        const std::optional<TCompareArgs> compare = ParseCompareArguments(arguments.mid(1));
+        if (!compare) {
+            std::fputs(kCompareUsage, stderr);
+            return cli::kUsage;
+        }
+        return FinishTermination(RunCompare(*compare));
     }
     const std::optional<TCliRequest> request = ParseArguments(arguments);
     if (!request) {

@@ -37,6 +37,8 @@ const char* const kCliUsage =
     "  Переносит задание n (по умолчанию 1) файла заданий в новый файл проекта.\n"
     "       Quorvex04 --export-job <проект.q04> --out <задание.txt>\n"
     "  Пишет задание, которое расчёт дал бы расчётной программе.\n"
+    "       Quorvex04 --compare <A.q04> <B.q04> [--xlsx <файл>] [--json <файл>]\n"
+    "  Рассчитывает оба проекта и выводит, что изменилось от варианта А к варианту Б.\n"
     "       Quorvex04 --help | --version\n"
     "\n"
     "       Quorvex04 [<проект.q04>]\n"
@@ -279,6 +281,9 @@ bool TCliRequest::NeedsPainting() const {
     for (const TCliProject& p : Projects)
         if (!p.Pdf.isEmpty()) return true;
     return false;
+}
+
+int CliStatus(const TCalcResult& result) { return statusOf(result);
 }
 
 bool IsDesktopCall(const QStringList& arguments) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/safefile.h"
+#include "editor/qxcalc.h"
 #include "editor/qxresults.h"
 #include "editor/qxsignals.h"
 
@@ -54,6 +55,9 @@ struct TCliRequest {
     // A PDF is asked for: the windows' classes paint it.
     bool NeedsPainting() const;
 };
+
+// The exit status a calculation's outcome gives.
+int CliStatus(const TCalcResult& result);
 
 // The desktop program: no arguments, or one that is not an option (the project to open).
 // `arguments` begin with the program's name.

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <map>
+#include <tuple>
 
 #include "common/engine_rules.h"
 #include "common/messages.h"
@@ -413,16 +414,20 @@ std::optional<QByteArray> XlsxBytes(const std::vector<TResultTable>& tables, QSt
     x->format_set_bold(header);
     x->format_set_text_wrap(header);
     x->format_set_bg_color(header, 0xDDE6F0);
-    std::map<std::pair<int, bool>, lxw_format*> formats;
-    auto numberFormat = [&](int decimals, bool over) {
-        lxw_format*& f = formats[{decimals, over}];
+    // Keyed by (decimals, over limit, changed); decimals -1 for a text cell.
+    std::map<std::tuple<int, bool, bool>, lxw_format*> formats;
+    auto cellFormat = [&](int decimals, bool over, bool changed) -> lxw_format* {
+        if (decimals < 0 && !over && !changed) return nullptr;
+        lxw_format*& f = formats[{decimals, over, changed}];
         if (!f) {
             f = x->workbook_add_format(book);
-            x->format_set_num_format(f, decimals > 0 ? ("0." + std::string(static_cast<std::size_t>(decimals), '0')).c_str() : "0");
+            if (decimals >= 0)
+                x->format_set_num_format(f, decimals > 0 ? ("0." + std::string(static_cast<std::size_t>(decimals), '0')).c_str() : "0");
             if (over) {
                 x->format_set_font_color(f, 0xC00000);
                 x->format_set_bold(f);
             }
+            if (changed) x->format_set_bg_color(f, 0xFFEB9C);
         }
         return f;
     };
@@ -432,7 +437,9 @@ std::optional<QByteArray> XlsxBytes(const std::vector<TResultTable>& tables, QSt
         for (std::size_t c = 0; c < t.Columns.size(); ++c) {
             const std::string title = t.Columns[c].Unit.empty() ? t.Columns[c].Title : t.Columns[c].Title + ", " + t.Columns[c].Unit;
             x->worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), title.c_str(), header);
-            const double width = c == 1 && (t.Name == "Диагностика" || t.Name == "Сводка") ? 60 : 14;
+            const double width = c == 1 && (t.Name == "Диагностика" || t.Name == "Сводка") ? 60
+                                 : c == 0 && (t.Name == "ТП" || t.Name == "Итоги")           ? 32  // a comparison's items
+                                                                                            : 14;
             x->worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
         }
         x->worksheet_freeze_panes(sheet, 1, 0);
@@ -442,11 +449,14 @@ std::optional<QByteArray> XlsxBytes(const std::vector<TResultTable>& tables, QSt
                 const TResultCell& cell = t.Rows[r][c];
                 const auto col = static_cast<lxw_col_t>(c);
                 if (IsValue(cell.Number))
-                    x->worksheet_write_number(sheet, row, col, *cell.Number, numberFormat(cell.Decimals, cell.OverLimit));
+                    x->worksheet_write_number(sheet, row, col, *cell.Number,
+                                           cellFormat(std::max(cell.Decimals, 0), cell.OverLimit, cell.Changed));
                 else if (cell.Number)  // did not fit its field in the report
-                    x->worksheet_write_string(sheet, row, col, "***", nullptr);
+                    x->worksheet_write_string(sheet, row, col, "***", cellFormat(-1, false, cell.Changed));
                 else if (!cell.Text.empty())
-                    x->worksheet_write_string(sheet, row, col, cell.Text.c_str(), nullptr);
+                    x->worksheet_write_string(sheet, row, col, cell.Text.c_str(), cellFormat(-1, false, cell.Changed));
+                else if (cell.Changed)
+                    x->worksheet_write_blank(sheet, row, col, cellFormat(-1, false, true));
             }
         }
     }

@@ -25,6 +25,7 @@ struct TResultCell {
     int Decimals = 0;   // as the report prints it
     std::string Text;   // UTF-8; used when Number is absent
     bool OverLimit = false;  // the value breaks a limit
+    bool Changed = false;    // differs from the other variant of a comparison
     int Section = -1;   // position in TResults::Sections this row is about, -1 for none
 
     // The text as shown: the number with its decimals, "***" for a value that did not fit.

@@ -18,30 +18,8 @@
 #include "editor/ui/qxresultsplots.h"
 
 namespace q04::ui {
-namespace {
+namespace pdf {
 
-constexpr int kDpi = 150;
-constexpr int kMargin = 60;  // in page pixels, inside the writer's own margins
-
-class PdfPages {
-public:
-    PdfPages(QPdfWriter& writer, QPainter& painter) : writer_(writer), painter_(painter) {}
-    QRect area() const { return painter_.viewport().adjusted(kMargin, kMargin, -kMargin, -kMargin); }
-    void newPage(QPageLayout::Orientation orientation) {
-        writer_.setPageOrientation(orientation);
-        if (!first_) writer_.newPage();
-        first_ = false;
-        painter_.setViewport(QRect(QPoint(0, 0), writer_.pageLayout().paintRectPixels(kDpi).size()));
-        painter_.setWindow(painter_.viewport());
-        y_ = area().top();
-    }
-    int y_ = 0;
-
-private:
-    QPdfWriter& writer_;
-    QPainter& painter_;
-    bool first_ = true;
-};
 
 // One table, continued on further pages as needed; returns the y below it.
 void drawTable(PdfPages& pages, QPainter& p, const editor::TResultTable& t, QPageLayout::Orientation orientation) {
@@ -54,8 +32,9 @@ void drawTable(PdfPages& pages, QPainter& p, const editor::TResultTable& t, QPag
     caption.setBold(true);
     const int rowH = font.pixelSize() + 10;
     auto width = [&](const QRect& a) { return a.width() / std::max<int>(1, static_cast<int>(t.Columns.size())); };
-    // The column of long texts takes the room the narrow ones leave.
-    const int wideColumn = t.Name == "Диагностика" ? 1 : t.Name == "Сводка" ? 0 : -1;
+    // The column of long texts takes the room the narrow ones leave (the comparison has "ТП" and
+    // "Итоги" with their items first).
+    const int wideColumn = t.Name == "Диагностика" ? 1 : (t.Name == "Сводка" || t.Name == "ТП" || t.Name == "Итоги") ? 0 : -1;
     auto header = [&](const QRect& a, bool continued) {
         p.setFont(caption);
         p.drawText(QRect(a.left(), pages.y_, a.width(), 34), Qt::AlignLeft | Qt::AlignVCenter,
@@ -108,6 +87,7 @@ void drawTable(PdfPages& pages, QPainter& p, const editor::TResultTable& t, QPag
             p.setPen(QColor(0xb0, 0xb0, 0xb0));
             p.drawRect(cell);
             const editor::TResultCell& v = row[c];
+            if (v.Changed) p.fillRect(cell.adjusted(1, 1, 0, 0), QColor(0xff, 0xeb, 0x9c));
             p.setPen(v.OverLimit ? QColor(0xc0, 0, 0) : QColor(Qt::black));
             QFont f = font;
             f.setBold(v.OverLimit);
@@ -133,7 +113,9 @@ void drawChart(QPainter& p, QChart* chart, const QRect& target) {
     scene.render(&p, target, QRectF(QPointF(0, 0), size));
 }
 
-}  // namespace
+}  // namespace pdf
+
+using namespace pdf;
 
 QByteArray ResultsPdf(const editor::TResults& r, const editor::TResultLimits& limits, const std::string& title,
                       const editor::TDrawingTitle& drawing) {

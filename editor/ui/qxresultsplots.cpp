@@ -63,6 +63,9 @@ void hideRepeatedMarkers(QChart* chart) {
 
 }  // namespace
 
+double LossAtNode(const TResultSection& s, int period) { return lossAt(s, period); }
+void HideRepeatedMarkers(QChart* chart) { hideRepeatedMarkers(chart); }
+
 QString LineTitle(const TResults& r, int lineIndex) {
     return QStringLiteral("Линия %1").arg(r.LineNumbs[static_cast<std::size_t>(lineIndex)]);
 }

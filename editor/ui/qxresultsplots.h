@@ -33,6 +33,12 @@ QChart* ShortCircuitChart(const editor::TResults& results, int lineIndex);
 // the line's start; 0 when the line has none.
 double TripCurrentKa(const editor::TResults& results, int lineIndex);
 
+// Loss (%) at the end node of a section for a season-period (index into kPeriodNames); the
+// section's day / evening maximum when the report has no losses per node.
+double LossAtNode(const editor::TResultSection& s, int period);
+// Shows each legend entry once (a line has a series per path).
+void HideRepeatedMarkers(QChart* chart);
+
 // Loss of a section (the larger of day and evening) in relation to the allowed loss.
 double LossShare(const editor::TResultSection& s, const editor::TResultLimits& limits);
 

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPdfWriter>
@@ -43,6 +44,7 @@
 #include "common/safefile.h"
 #include "editor/qxexport.h"
 #include "editor/ui/qxdrawingpainter.h"
+#include "editor/ui/qxcomparewnd.h"
 #include "editor/ui/qxresultspdf.h"
 #include "editor/ui/qxresultsplots.h"
 #include "editor/ui/uiutil.h"
@@ -193,7 +195,15 @@ TFormResults::TFormResults(editor::TResults results, editor::TResultLimits limit
     pdf->setObjectName(QStringLiteral("ButPdf"));
     connect(excel, &QPushButton::clicked, this, [this] { ExportExcel(); });
     connect(pdf, &QPushButton::clicked, this, [this] { ExportPdf(); });
+    auto* compare = new QPushButton(QStringLiteral("Сравнить с..."), this);
+    compare->setObjectName(QStringLiteral("ButCompare"));
+    connect(compare, &QPushButton::clicked, this, [this, compare] {
+        QMenu* menu = CompareMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(compare->mapToGlobal(QPoint(0, compare->height())));
+    });
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(compare);
     buttons->addStretch(1);
     buttons->addWidget(excel);
     buttons->addWidget(pdf);
@@ -202,6 +212,12 @@ TFormResults::TFormResults(editor::TResults results, editor::TResultLimits limit
     layout->addLayout(buttons);
     resize(1100, 720);
     updateTitle();
+}
+
+editor::TCompareVariant TFormResults::Variant() const {
+    const QString name = (project_.isEmpty() ? QStringLiteral("без имени") : project_) + QStringLiteral(", ") +
+                         calculated_.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    return {name.toStdString(), results_, limits_};
 }
 
 void TFormResults::updateTitle() {

@@ -1,12 +1,13 @@
 // TFormResults: the results of one calculation in a window of their own (non-modal), with the
 // tabs Summary, Sections, Voltage profile, Short circuit, Network diagram and Report, and the
-// export to Excel and PDF.
+// export to Excel and PDF, and "Сравнить с..." (another results window or a project file).
 #pragma once
 
 #include <QDateTime>
 #include <QWidget>
 
 #include "editor/qxdrawing.h"
+#include "editor/qxcompare.h"
 #include "editor/qxresults.h"
 
 class QTabWidget;
@@ -27,6 +28,8 @@ public:
                  const QDateTime& calculated, QWidget* parent = nullptr);
 
     const editor::TResults& Results() const { return results_; }
+    // The results as a variant of a comparison, named by the project and the time.
+    editor::TCompareVariant Variant() const;
     // The project has changed since the calculation: the title says so.
     void MarkOutdated();
     bool Outdated() const { return outdated_; }
