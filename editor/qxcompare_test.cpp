@@ -6,7 +6,7 @@
 
 #include <QFile>
 
-#include "editor/results_testing.h"
+#include "testing/results_testing.h"
 
 namespace q04::editor {
 namespace {

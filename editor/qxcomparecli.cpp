@@ -29,17 +29,11 @@ const char* const kCompareUsage =
     "  выделены), --json сравнение для программ. Код завершения: худший из двух расчётов, как\n"
     "  у --calc; 1 также когда файл не записан.\n";
 
-namespace {
-
-QString fromCp1251(const std::string& text) { return QString::fromStdString(decode(text, CodePage::Cp1251)); }
-
-}  // namespace
-
 TVariantCalc::TVariantCalc(QObject* parent) : QObject(parent) {
     job_.OnFinished = [this](const TCalcResult& result) {
         const int status = CliStatus(result);
         if (result.Outcome != TCalcOutcome::Finished) {
-            QString text = fromCp1251(result.Message);
+            QString text = result.Message;
             const QString console = QString::fromLocal8Bit(result.EngineConsole.c_str()).trimmed();
             if (!console.isEmpty()) text += QStringLiteral(": ") + console.right(300);
             finish(status, text);
@@ -53,7 +47,7 @@ TVariantCalc::TVariantCalc(QObject* parent) : QObject(parent) {
         }
         variant_ = TCompareVariant{name_, std::move(*read.Results), LimitsOf(project_, result.Nodes)};
         QString error;
-        if (!result.ReportWritten && !result.Message.empty()) error = fromCp1251(result.Message);
+        if (!result.ReportWritten && !result.Message.isEmpty()) error = result.Message;
         finish(status, error);
     };
 }
@@ -86,7 +80,7 @@ void TVariantCalc::Start(const QString& projectPath, const std::string& variantN
         return;
     }
     if (const auto stopped = job_.Start(project_, CalcSetupOf(*reg_, true)))
-        finish(CliStatus(*stopped), fromCp1251(stopped->Message));
+        finish(CliStatus(*stopped), stopped->Message);
 }
 
 void TVariantCalc::Cancel() {

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "editor/qxdxf.h"
-#include "editor/results_testing.h"
+#include "testing/results_testing.h"
 #include "testing/generated_job.h"
 
 namespace q04::editor {

@@ -114,7 +114,7 @@ private:
                              .text(cp1251(" НАБОР ИСХОДНЫХ ДАННЫХ В ЗАДАНИИ"))
                              .i(s_.run.jobNumber, 3)
                              .text(cp1251(" НЕПОЛНЫЙ"));
-        refuse(JobRefusal::Kind::Incomplete, 0, 0, 0, r.str());
+        refuse(JobRefusal::Kind::Incomplete, 0, 0, 0, std::string(r.str()));
         s_.out.write(r);
         s_.stop(ExitCode::JobFile);
     }
@@ -178,11 +178,11 @@ Record JobReader::errorRecord(int table, const LineError& e) const {
 void JobReader::reportError(int table, const LineError& e, std::string_view line) {
     const Record r = errorRecord(table, e);
     if (e.kind == LineError::Kind::Conversion)
-        refuse(JobRefusal::Kind::Conversion, table, e.value, 0, r.str());
+        refuse(JobRefusal::Kind::Conversion, table, e.value, 0, std::string(r.str()));
     else if (e.kind == LineError::Kind::ExtraFirst)
-        refuse(JobRefusal::Kind::Value, table, 1, 0, r.str());
+        refuse(JobRefusal::Kind::Value, table, 1, 0, std::string(r.str()));
     else
-        refuse(JobRefusal::Kind::Value, table, e.value, e.section, r.str());
+        refuse(JobRefusal::Kind::Value, table, e.value, e.section, std::string(r.str()));
     s_.out.write(r);
     s_.out.write(Record().text(" ").text(line));
     s_.say(" ДЛЯ ИСПРАВЛЕНИЯ ОШИБКИ ВВЕДИТЕ СТРОКУ ЗАНОВО.");
@@ -193,9 +193,9 @@ void JobReader::reportError(int table, const LineError& e, std::string_view line
 void JobReader::dropJob(std::string_view why) {
     const Record r = Record().text(cp1251(" ЗАДАНИЕ")).i(s_.run.jobNumber, 3).text(cp1251(why));
     if (why == " СНЯТО ПО ИЗБЫТКУ ДАННЫХ")
-        refuse(JobRefusal::Kind::TooMany, 4, 0, 0, r.str());
+        refuse(JobRefusal::Kind::TooMany, 4, 0, 0, std::string(r.str()));
     else if (why == " СНЯТО ПО НЕДОСТАТКУ ДАННЫХ")
-        refuse(JobRefusal::Kind::NoSection, 4, 0, 0, r.str());
+        refuse(JobRefusal::Kind::NoSection, 4, 0, 0, std::string(r.str()));
     s_.out.write(r);
     s_.run.jobStatus = 2;
     closeSpr5();

@@ -14,7 +14,7 @@
 #include "editor/ui/qxparceldlg.h"
 #include "editor/ui/qxprojectdlg.h"
 #include "editor/ui/qxzachitadlg.h"
-#include "editor/ui/uitestutil.h"
+#include "testing/uitestutil.h"
 #include "refdata/qxreg.h"
 #include "refdata/qxwiresdata.h"
 

@@ -1,5 +1,7 @@
 #include "editor/ui/qxcompareplots.h"
 
+#include <QBuffer>
+
 #include <QChart>
 #include <QFile>
 #include <QLineSeries>
@@ -11,6 +13,9 @@
 
 #include "editor/ui/qxresultspdf.h"
 #include "editor/ui/qxresultsplots.h"
+
+#include "common/messages.h"
+#include "common/safefile.h"
 
 namespace q04::ui {
 
@@ -171,14 +176,13 @@ QChart* CompareShortCircuitChart(const TCompareVariant& a, const TCompareVariant
     return chart;
 }
 
-bool WriteComparisonPdf(const editor::TComparison& c, const TCompareVariant& a, const TCompareVariant& b, const std::string& path,
-                        std::string* error) {
+bool WriteComparisonPdf(const editor::TComparison& c, const TCompareVariant& a, const TCompareVariant& b, const QString& path,
+                        QString* error) {
     using namespace pdf;
-    QSaveFile file(QFile::decodeName(path.c_str()));
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = "не удаётся записать " + path + ": " + file.errorString().toStdString();
-        return false;
-    }
+    // Painted into memory, then written by the program's write rules.
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    file.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&file);
         writer.setResolution(kDpi);
@@ -188,7 +192,7 @@ bool WriteComparisonPdf(const editor::TComparison& c, const TCompareVariant& a, 
         writer.setCreator(QStringLiteral("Quorvex04"));
         QPainter p;
         if (!p.begin(&writer)) {
-            *error = "не удаётся начать PDF " + path;
+            *error = QStringLiteral("Не записывается файл %1: PDF не удаётся построить").arg(ShownPath(path));
             return false;
         }
         PdfPages pages(writer, p);
@@ -230,11 +234,8 @@ bool WriteComparisonPdf(const editor::TComparison& c, const TCompareVariant& a, 
             }
         p.end();
     }
-    if (!file.commit()) {
-        *error = "не удаётся записать " + path + ": " + file.errorString().toStdString();
-        return false;
-    }
-    return true;
+    file.close();
+    return WriteFileSafely(path, bytes, error);
 }
 
 }  // namespace q04::ui

@@ -26,6 +26,6 @@ QChart* CompareShortCircuitChart(const editor::TCompareVariant& a, const editor:
 // Needs a QApplication. The summary, the tables (changed cells shaded) and both plots of every
 // line. False with a message (UTF-8) when the file cannot be written.
 bool WriteComparisonPdf(const editor::TComparison& c, const editor::TCompareVariant& a, const editor::TCompareVariant& b,
-                        const std::string& path, std::string* error);
+                        const QString& path, QString* error);
 
 }  // namespace q04::ui

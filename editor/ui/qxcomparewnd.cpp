@@ -209,9 +209,9 @@ bool TFormCompare::ExportExcel(QString path) {
                                             QStringLiteral("Excel files(*.xlsx)"));
     if (path.isEmpty()) return false;
     if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
-    std::string error;
-    if (editor::WriteXlsx(editor::ComparisonTables(comparison_, a_, b_), QFile::encodeName(path).toStdString(), &error)) return true;
-    showError(this, QString::fromStdString(error));
+    QString error;
+    if (editor::WriteXlsx(editor::ComparisonTables(comparison_, a_, b_), path, &error)) return true;
+    showError(this, error);
     return false;
 }
 
@@ -220,9 +220,9 @@ bool TFormCompare::ExportPdf(QString path) {
         path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт сравнения в PDF"), baseName() + QStringLiteral(".pdf"),
                                             QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return false;
-    std::string error;
-    if (WriteComparisonPdf(comparison_, a_, b_, QFile::encodeName(path).toStdString(), &error)) return true;
-    showError(this, QString::fromStdString(error));
+    QString error;
+    if (WriteComparisonPdf(comparison_, a_, b_, path, &error)) return true;
+    showError(this, error);
     return false;
 }
 

@@ -20,7 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "editor/results_testing.h"
+#include "testing/results_testing.h"
 #include "editor/ui/qxresultswnd.h"
 
 namespace q04::ui {
