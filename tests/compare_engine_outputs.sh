@@ -12,7 +12,8 @@ if [ $# -lt 4 ]; then
     echo "usage: $0 NEW_NETCALC04 OLD_NETCALC04 SHIPPED_DIR JOB_FILE..." >&2
     exit 2
 fi
-new=$1 old=$2 shipped=$3
+absolute() { (cd "$(dirname "$1")" && echo "$(pwd)/$(basename "$1")"); }
+new=$(absolute "$1") old=$(absolute "$2") shipped=$3
 shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
