@@ -62,4 +62,16 @@ inline constexpr std::array<std::string_view, 19> kDiagnosticLeads = {
     " РАСЧЕТНЫЕ ПОТЕРИ НАПРЯЖЕНИЯ ОТ ОСВЕТИТЕЛЬНОЙ НАГРУЗКИ ",
 };
 
+// Each text the editor looks for is part of its diagnostic's record (the coverage text follows
+// the section, after the lead).
+constexpr bool leadHolds(int code, std::string_view key) {
+    return kDiagnosticLeads[static_cast<std::size_t>(code)].find(key) != std::string_view::npos;
+}
+static_assert(leadHolds(1, kNetworkBroken) && leadHolds(2, kExistingWires) && leadHolds(3, kNoTransformer) &&
+              leadHolds(4, kNoSchemeForPower) && leadHolds(5, kNoSchemeForSubstation) && leadHolds(6, kNoWireByHeating) &&
+              leadHolds(7, kNoMarkFrom35) && leadHolds(8, kPhaseLoss) && leadHolds(9, kMotorVoltage) &&
+              leadHolds(10, kNoLineStartDevice) && leadHolds(11, kLineDeviceRating) && leadHolds(12, kDeviceNotChosen) &&
+              leadHolds(13, kBreakingCurrent) && leadHolds(14, kReleaseCurrent) && leadHolds(15, kCutoffCurrent) &&
+              leadHolds(16, kNoRoomForSection) && leadHolds(18, kLightingLoss));
+
 }  // namespace q04::enginetext
