@@ -37,6 +37,10 @@ inline constexpr std::array<std::string_view, 17> kDiagnosticKeys = {
     kReleaseCurrent, kCutoffCurrent, kNoRoomForSection, kDeviceCoverage,    kLightingLoss,
 };
 
+// Parts of the records in which the engine refuses a value of a job or drops the job or the run.
+inline constexpr std::array<std::string_view, 5> kStopKeys = {"ОШИБКА", "СНЯТО ПО", "ЗАДАЧА СНЯТА", "НЕПОЛНЫЙ",
+                                                              "НЕТ ФАЙЛА"};
+
 // How the record of each diagnostic (JobError 1..18) begins, blank included; where the engine
 // puts a number or a section right after it, the text ends where the number starts. Position 0
 // is unused.

@@ -17,6 +17,7 @@
 
 #include "common/codepage.h"
 #include "common/engine_rules.h"
+#include "common/engine_texts.h"
 #include "editor/qxjobcheck.h"
 #include "editor/qxoutput.h"
 #include "editor/qxsignals.h"
@@ -370,7 +371,7 @@ std::vector<std::string> outputLines(std::string_view text) {
 
 // Texts of the records in which the engine refuses a value or drops the job or the run.
 bool isStopRecord(const std::string& line) {
-    for (const char* key : {"ОШИБКА", "СНЯТО ПО", "ЗАДАЧА СНЯТА", "НЕПОЛНЫЙ", "НЕТ ФАЙЛА"})
+    for (const std::string_view key : enginetext::kStopKeys)
         if (line.find(cp1251(key)) != std::string::npos) return true;
     return false;
 }
