@@ -37,6 +37,10 @@ inline constexpr std::array<std::string_view, 17> kDiagnosticKeys = {
     kReleaseCurrent, kCutoffCurrent, kNoRoomForSection, kDeviceCoverage,    kLightingLoss,
 };
 
+// Parts of the records in which the engine refuses a value of a job or drops the job or the run.
+inline constexpr std::array<std::string_view, 5> kStopKeys = {"ОШИБКА", "СНЯТО ПО", "ЗАДАЧА СНЯТА", "НЕПОЛНЫЙ",
+                                                              "НЕТ ФАЙЛА"};
+
 // How the record of each diagnostic (JobError 1..18) begins, blank included; where the engine
 // puts a number or a section right after it, the text ends where the number starts. Position 0
 // is unused.
@@ -61,5 +65,17 @@ inline constexpr std::array<std::string_view, 19> kDiagnosticLeads = {
     " АППАРАТ НА УЧАСТКЕ",
     " РАСЧЕТНЫЕ ПОТЕРИ НАПРЯЖЕНИЯ ОТ ОСВЕТИТЕЛЬНОЙ НАГРУЗКИ ",
 };
+
+// Each text the editor looks for is part of its diagnostic's record (the coverage text follows
+// the section, after the lead).
+constexpr bool leadHolds(int code, std::string_view key) {
+    return kDiagnosticLeads[static_cast<std::size_t>(code)].find(key) != std::string_view::npos;
+}
+static_assert(leadHolds(1, kNetworkBroken) && leadHolds(2, kExistingWires) && leadHolds(3, kNoTransformer) &&
+              leadHolds(4, kNoSchemeForPower) && leadHolds(5, kNoSchemeForSubstation) && leadHolds(6, kNoWireByHeating) &&
+              leadHolds(7, kNoMarkFrom35) && leadHolds(8, kPhaseLoss) && leadHolds(9, kMotorVoltage) &&
+              leadHolds(10, kNoLineStartDevice) && leadHolds(11, kLineDeviceRating) && leadHolds(12, kDeviceNotChosen) &&
+              leadHolds(13, kBreakingCurrent) && leadHolds(14, kReleaseCurrent) && leadHolds(15, kCutoffCurrent) &&
+              leadHolds(16, kNoRoomForSection) && leadHolds(18, kLightingLoss));
 
 }  // namespace q04::enginetext

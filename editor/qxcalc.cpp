@@ -11,6 +11,7 @@
 #include "common/messages.h"
 #include "common/safefile.h"
 #include "editor/qxcalcasync.h"
+#include "common/engine_texts.h"
 #include "editor/qxjobcheck.h"
 #include "editor/qxsignals.h"
 #include "refdata/qxreg.h"
@@ -279,8 +280,11 @@ std::vector<std::string> outputLines(std::string_view text) {
 // Texts of the records in which the engine refuses a value or drops the job or the run.
 bool isStopRecord(const std::string& line) {
     // Encoded once: the output is searched line by line.
-    static const std::string keys[] = {cp1251("ОШИБКА"), cp1251("СНЯТО ПО"), cp1251("ЗАДАЧА СНЯТА"),
-                                       cp1251("НЕПОЛНЫЙ"), cp1251("НЕТ ФАЙЛА")};
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k;
+        for (const std::string_view key : enginetext::kStopKeys) k.push_back(cp1251(key));
+        return k;
+    }();
     for (const std::string& key : keys)
         if (line.find(key) != std::string::npos) return true;
     return false;
