@@ -147,13 +147,6 @@ struct TReadResult {
 // error naming the line and what is wrong, never partial values.
 TReadResult ReadResults(const std::string& outputCp1251, const TResultsOrigin* origin = nullptr);
 
-// The report part of the output written back from the model (Windows-1251, records without
-// line ends), from the three empty records before the object name to the last record of
-// block 5: identical to what the engine wrote for a model read from it.
-std::vector<std::string> RenderReport(const TResults& results);
-// The protection table's device rows written back the same way.
-std::vector<std::string> RenderProtectionRows(const TResults& results);
-
 // Limits the window and the export mark.
 struct TResultLimits {
     double AllowedLoss = 0;  // % for the phase wires (project NegProfitF); 0 when unknown

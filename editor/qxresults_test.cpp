@@ -11,9 +11,13 @@
 #include "testing/results_testing.h"
 #include "testing/generated_job.h"
 #include "refdata/qxreg.h"
+#include "testing/report_render.h"
 
 namespace q04::editor {
 namespace {
+
+using q04::testing::RenderProtectionRows;
+using q04::testing::RenderReport;
 
 using testing::EngineRun;
 
