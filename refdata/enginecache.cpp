@@ -1,6 +1,7 @@
 #include "refdata/enginecache.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -124,6 +125,22 @@ bool writeFile(const std::string& path, const QByteArray& bytes, mode_t mode, QS
 
 void removeTree(const std::string& dir) { QDir(QFile::decodeName(dir.c_str())).removeRecursively(); }
 
+// Caches of other builds unused for 30 days, and directories that crashed writes left behind
+// for a day, are removed when a cache is written (every use marks its cache's time).
+void pruneOthers(const std::string& root, const std::string& keep) {
+    const QDir dir(QFile::decodeName(root.c_str()));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QFileInfoList entries =
+        dir.entryInfoList({QStringLiteral("engine-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo& e : entries) {
+        const std::string name = QFile::encodeName(e.fileName()).toStdString();
+        if (name == keep) continue;
+        const bool leftOver = name.find(".new-") != std::string::npos || name.find(".old-") != std::string::npos;
+        const qint64 idleDays = e.lastModified().toUTC().daysTo(now);
+        if (idleDays >= (leftOver ? 1 : 30)) removeTree(root + name + "/");
+    }
+}
+
 // A fresh private directory beside the cache, named after `stem`.
 std::string freshDir(const std::string& stem) {
     std::string pattern = stem + "-XXXXXX";
@@ -199,7 +216,10 @@ std::string EnsureEngineCache(const std::string& rootIn, QString* error) {
     }
     if (root.back() != '/') root += '/';
     const std::string dir = root + "engine-" + EmbeddedFilesHash() + "/";
-    if (cacheIntact(dir)) return dir;  // the usual case: a few stats
+    if (cacheIntact(dir)) {  // the usual case: a few stats
+        ::utimensat(AT_FDCWD, dir.c_str(), nullptr, 0);  // in use: not to be pruned
+        return dir;
+    }
 
     // The root: made private when it is new; an existing one must be ours and private.
     const std::string rootName = root.substr(0, root.size() - 1);
@@ -217,6 +237,7 @@ std::string EnsureEngineCache(const std::string& rootIn, QString* error) {
         if (error) *error = QString::fromUtf8("Не удаётся закрыть каталог %1: %2").arg(QFile::decodeName(rootName.c_str()), systemError(errno));
         return {};
     }
+    pruneOthers(root, "engine-" + EmbeddedFilesHash());
     return writeCache(root, dir, error);
 }
 

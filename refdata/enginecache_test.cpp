@@ -7,9 +7,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <functional>
 
 #include "common/textfile.h"
@@ -125,6 +127,29 @@ TEST(EngineCache, ARootThatIsALinkIsNotUsedAndTheFilesAreWrittenAsBefore) {
         const QFileInfo info(QFile::decodeName(item.Path.c_str()));
         EXPECT_TRUE(info.isFile() && !info.isSymLink()) << item.Path;
     }
+}
+
+TEST(EngineCache, CachesOfOtherBuildsLongUnusedAreRemovedWhenOneIsWritten) {
+    QTemporaryDir home;
+    const std::string root = scratch(home);
+    struct Entry {
+        std::string name;
+        int ageDays;
+        bool kept;
+    } entries[] = {{"engine-0123456789abcdef0123456789abcdef", 45, false},
+                   {"engine-fedcba9876543210fedcba9876543210", 3, true},
+                   {"engine-" + EmbeddedFilesHash() + ".new-abc123", 2, false},
+                   {"engine-" + EmbeddedFilesHash() + ".new-def456", 0, true},
+                   {"notes", 400, true}};
+    for (const Entry& e : entries) {
+        const std::string path = root + e.name;
+        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        const timespec when[2] = {{time(nullptr) - e.ageDays * 86400L, 0}, {time(nullptr) - e.ageDays * 86400L, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), when, 0), 0);
+    }
+    QString error;
+    ASSERT_FALSE(EnsureEngineCache(root, &error).empty()) << error.toStdString();
+    for (const Entry& e : entries) EXPECT_EQ(QFileInfo::exists(QFile::decodeName((root + e.name).c_str())), e.kept) << e.name;
 }
 
 // The work directory holds links to the cache and the run's own files; the engine runs there
