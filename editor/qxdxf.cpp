@@ -194,6 +194,7 @@ void appendUtf8(std::string& out, char32_t c) {
 // owners; a reader that checks the file's structure repairs that. Each object gets the owner
 // its dictionary names (group 330 after its handle), the root dictionary the owner 0.
 std::string withOwners(const std::string& dxf) {
+    if (dxf.empty()) return dxf;
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < dxf.size();) {
         const std::size_t end = dxf.find('\n', at);
