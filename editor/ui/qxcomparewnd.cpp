@@ -150,7 +150,9 @@ QWidget* TFormCompare::summaryTab() {
                                                     : QStringLiteral("Что изменилось в варианте Б:")));
     layout->addWidget(summary_);
     layout->addWidget(tablesRow, 3);
-    if (const TResultTable* t = findTable(tables, "Диагностика")) {
+    if (comparison_.Diagnostics.empty()) {
+        layout->addWidget(new QLabel(QStringLiteral("Диагностических сообщений нет ни в одном варианте.")));
+    } else if (const TResultTable* t = findTable(tables, "Диагностика")) {
         layout->addWidget(new QLabel(QStringLiteral("Диагностика вариантов:")));
         QTableView* view = tableView(*t, page);
         view->setColumnWidth(1, 420);
