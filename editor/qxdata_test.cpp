@@ -315,7 +315,7 @@ TEST(ProjectFile, FilesBeyondWhatAProjectHoldsAreRefused) {
         TQuorv04_Project p = sampleProject();
         std::string error;
         EXPECT_FALSE(p.LoadFromFile(path, &error)) << text.substr(0, 60);
-        EXPECT_NE(error.find("more than a project can"), std::string::npos) << error;
+        EXPECT_NE(error.find("больше, чем может быть в проекте"), std::string::npos) << error;
         EXPECT_TRUE(p.Equals(sampleProject()));  // unchanged
     }
     // Read from text, the counts stay within a project's bounds whatever the file says.

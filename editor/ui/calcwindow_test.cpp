@@ -30,7 +30,7 @@ public:
     QStringList errors;
     void ReportError(const QString& text) override { errors << text; }
     void Replace(const TQuorv04_Project& project) {
-        ChangeDocument(QStringLiteral("Проект"), [&](TQuorv04_Project& p) { p = project; });
+        Document().Change(QStringLiteral("Проект"), [&](TQuorv04_Project& p) { p = project; });
     }
     TCalcCommand* Command() { return findChild<TCalcCommand*>(QStringLiteral("CalcCommand")); }
 };
@@ -103,6 +103,13 @@ void CalcWindowTest::f9OpensTheResultsAndADiagnosticSelectsItsSection() {
     form.Replace(changed);
     QVERIFY(results->Outdated());
     QVERIFY(results->windowTitle().contains(QStringLiteral("изменён")));
+
+    // Ctrl+Z takes the project back to what was calculated: the note goes again.
+    QApplication::setActiveWindow(&form);  // the results window is the active one
+    QTRY_VERIFY(QApplication::activeWindow() == &form);
+    QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QVERIFY(!results->Outdated());
+    QVERIFY(!results->windowTitle().contains(QStringLiteral("изменён")));
 }
 
 void CalcWindowTest::cancelEndsTheEngineAndShowsNothing() {

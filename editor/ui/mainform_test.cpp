@@ -63,7 +63,7 @@ public:
     void ReportError(const QString& text) override { errors << text; }
 
     void Rename(const char* utf8) {
-        ChangeDocument(QStringLiteral("Имя"), [utf8](TQuorv04_Project& p) { p.Name = q04::cp1251(utf8); });
+        Document().Change(QStringLiteral("Имя"), [utf8](TQuorv04_Project& p) { p.Name = q04::cp1251(utf8); });
     }
 };
 
@@ -367,8 +367,9 @@ void MainFormTest::unwritableFileKeepsTheProjectModified() {
 void MainFormTest::currentRowIsNotAModification() {
     TScriptedForm form;
     QVERIFY(form.LoadProjectFile(kSample));
-    form.Work().Lines[0].CurrentRow = 3;
-    form.RefreshViews();
+    form.Document().Change(QStringLiteral("Строка"), [](TQuorv04_Project& p) { p.Lines[0].CurrentRow = 3; });
+    QCOMPARE(form.Work().Lines[0].CurrentRow, 3);
+    QVERIFY(!form.UndoStack()->canUndo());
     QVERIFY(!form.IsModified());
     QVERIFY(!form.isWindowModified());
     QVERIFY(form.close());
@@ -463,7 +464,8 @@ void MainFormTest::projectDialogReset() {
     TQuorv04_Project project;
     QVERIFY(project.LoadFromFile(kSample));
     const auto lines = project.Lines;
-    dialog.Reset(project);
+    q04::ui::TDocument::ResetSettings(project);
+    dialog.Fill(project);
     const std::string first = q04::refdata::WireMarks().At(0).Mark;
     QCOMPARE(q04::ui::fromCp1251(first), QStringLiteral("СИП"));
     for (int i = 0; i < 10; ++i) {
@@ -510,7 +512,8 @@ void MainFormTest::protectionDialogMarksLines() {
     q04::ui::TFormZachita dialog(reg.Schemes());
     TQuorv04_Project project;
     QVERIFY(project.LoadFromFile(kSample));
-    dialog.Reset(project);
+    q04::ui::TDocument::ResetProtection(project);
+    dialog.Fill(project);
     project.ZachMask[3] = 0x77;  // bytes outside lines 1..16 are left alone
     for (int n = 1; n <= 16; ++n) QVERIFY2(!dialog.ZLines->IsMarked(n), qPrintable(QString::number(n)));
     dialog.show();

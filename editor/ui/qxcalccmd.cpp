@@ -28,8 +28,8 @@ TCalcCommand::TCalcCommand(TMainForm* main)
     });
     job_.OnFinished = [this](const editor::TCalcResult& r) { finished(r); };
     // Results windows of earlier calculations say so once the project changes.
-    connect(main_, &TMainForm::DocumentChanged, this, &TCalcCommand::markOutdated);
-    connect(main_, &TMainForm::DocumentReset, this, &TCalcCommand::markOutdated);
+    connect(&main_->Document(), &TDocument::Changed, this, &TCalcCommand::markOutdated);
+    connect(&main_->Document(), &TDocument::Replaced, this, &TCalcCommand::markOutdated);
 }
 
 std::vector<TFormResults*> TCalcCommand::ResultWindows() const {
@@ -41,7 +41,7 @@ std::vector<TFormResults*> TCalcCommand::ResultWindows() const {
 
 void TCalcCommand::markOutdated() {
     for (const Shown& s : windows_)
-        if (s.Window && editor::IsModified(main_->Work(), s.Project)) s.Window->MarkOutdated();
+        if (s.Window) s.Window->SetOutdated(editor::IsModified(main_->Document().Work(), s.Project));
 }
 
 void TCalcCommand::Execute() {
@@ -49,7 +49,7 @@ void TCalcCommand::Execute() {
     refdata::TMainReg& reg = main_->MainReg();
     editor::TCalcSetup setup = editor::CalcSetupOf(reg, QFileInfo(QFile::decodeName(reg.EnginePath().c_str())).isExecutable());
     setup.Timeout = timeout_;
-    calculated_ = main_->Work();
+    calculated_ = main_->Document().Work();
     if (const auto stopped = job_.Start(calculated_, setup)) {
         // A failed check, the job file that cannot be written, the engine that is not there.
         main_->ReportError(fromCp1251(stopped->Message));
@@ -80,8 +80,8 @@ void TCalcCommand::showResults(const editor::TCalcResult& result) {
         main_->ReportError(QString::fromStdString(read.Error));
         return;
     }
-    const QString name = main_->ProjectFileName().isEmpty() ? fromCp1251(calculated_.Name).trimmed()
-                                                            : editor::ProjectNameOf(main_->ProjectFileName());
+    const QString name = main_->Document().FileName().isEmpty() ? fromCp1251(calculated_.Name).trimmed()
+                                                            : editor::ProjectNameOf(main_->Document().FileName());
     auto* window = new TFormResults(std::move(*read.Results), editor::LimitsOf(calculated_, result.Nodes), name,
                                     QDateTime::currentDateTime(), main_);
     connect(window, &TFormResults::sectionActivated, this, &TCalcCommand::SelectSection);
@@ -93,7 +93,7 @@ void TCalcCommand::showResults(const editor::TCalcResult& result) {
 }
 
 void TCalcCommand::SelectSection(int lineIndex, int userStart, int userEnd) {
-    const editor::TQuorv04_Project& p = main_->Work();
+    const editor::TQuorv04_Project& p = main_->Document().Work();
     if (lineIndex < 0 || lineIndex >= static_cast<int>(p.Lines.size()) || !main_->LinesGrid) return;
     const editor::TParcelList& line = p.Lines[static_cast<std::size_t>(lineIndex)];
     // The section that ends at the node (a section split by the engine: the one that starts

@@ -244,11 +244,4 @@ void TFormProject::ReadBack(editor::TQuorv04_Project& project) const {
     project.bPhase = rbPhase1->isChecked() ? 1 : 0;
 }
 
-void TFormProject::Reset(editor::TQuorv04_Project& project) {
-    project.ResetSettings();
-    if (refdata::WireMarks().Count() > 0)
-        for (editor::TProfileWires& mark : project.WMark) mark.MarkName = refdata::WireMarks().At(0).Mark;
-    Fill(project);
-}
-
 }  // namespace q04::ui

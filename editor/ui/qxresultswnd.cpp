@@ -208,9 +208,9 @@ void TFormResults::updateTitle() {
     setWindowTitle(title);
 }
 
-void TFormResults::MarkOutdated() {
-    if (outdated_) return;
-    outdated_ = true;
+void TFormResults::SetOutdated(bool outdated) {
+    if (outdated_ == outdated) return;
+    outdated_ = outdated;
     updateTitle();
 }
 

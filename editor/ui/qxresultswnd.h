@@ -27,7 +27,10 @@ public:
 
     const editor::TResults& Results() const { return results_; }
     // The project has changed since the calculation: the title says so.
-    void MarkOutdated();
+    void MarkOutdated() { SetOutdated(true); }
+    // The title says whether the project has changed since the calculation; undo back to the
+    // calculated state takes the note away again.
+    void SetOutdated(bool outdated);
     bool Outdated() const { return outdated_; }
 
     QTabWidget* Tabs() const { return tabs_; }

@@ -129,9 +129,4 @@ void TFormZachita::ReadBack(editor::TQuorv04_Project& project) const {
     project.MinZone = seMinZone->value();
 }
 
-void TFormZachita::Reset(editor::TQuorv04_Project& project) {
-    project.ResetProtection();
-    Fill(project);
-}
-
 }  // namespace q04::ui
