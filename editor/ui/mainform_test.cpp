@@ -24,6 +24,9 @@
 #include "editor/ui/frsech.h"
 #include "editor/ui/markcell.h"
 #include "editor/ui/qx4main.h"
+#include "editor/ui/qxcableeditdlg.h"
+#include "editor/ui/qxcableitemdlg.h"
+#include "editor/ui/uitestutil.h"
 #include "editor/ui/qxlinemodifdlg.h"
 #include "editor/ui/qxprojectdlg.h"
 #include "editor/ui/qxzachitadlg.h"
@@ -83,7 +86,7 @@ private slots:
     void actions_data();
     void actions();
     void recentProjectsAreRemembered();
-    void changedCablesAreSavedAtShutDown();
+    void changedCablesAreSavedWhenEdited();
     void projectNameOfThePath_data();
     void projectNameOfThePath();
     void savePrompt_data();
@@ -187,7 +190,7 @@ void MainFormTest::recentProjectsAreRemembered() {
     QCOMPARE(form.ProjectFileName(), first);
 }
 
-void MainFormTest::changedCablesAreSavedAtShutDown() {
+void MainFormTest::changedCablesAreSavedWhenEdited() {
     QString path;
     {
         TScriptedForm form;
@@ -199,7 +202,18 @@ void MainFormTest::changedCablesAreSavedAtShutDown() {
     }
     {
         TScriptedForm form;
-        form.Cables().Add({q04::cp1251("АВВГ 4х16"), 0, 0});
+        form.dialog = [](QDialog& shown) {
+            auto* cables = qobject_cast<q04::ui::TCableEditDlg*>(&shown);
+            if (!cables) return false;
+            q04::ui::test::onNextModal<q04::ui::TCableItemDlg>([](q04::ui::TCableItemDlg* item) {
+                item->EditMark->setText(QStringLiteral("АВВГ 4х16"));
+                item->BtnOk->click();
+            });
+            cables->BtnCreate->click();
+            return true;
+        };
+        form.ActGuideCables->trigger();
+        QVERIFY(QFile::exists(path));  // written with the change, not only at the end
         QVERIFY(form.close());
     }
     q04::refdata::TCableList cables;

@@ -378,7 +378,6 @@ void TMainForm::CreateContent() {
 void TMainForm::StartUp() {
     // The user's own copy of the cable directory when there is one, else the one shipped.
     CableEditDlg->LoadDirectory(reg_->ExeDir());
-    cablesAtStart_.assign(cables_.begin(), cables_.end());
     refdata::WireMarks();
 
     QString error;
@@ -401,14 +400,9 @@ void TMainForm::ReportLater(const QString& text) {
 void TMainForm::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
+    // The cable directory was written as it was edited (TCableEditDlg): writing this window's
+    // whole list now would drop what other windows added meanwhile.
     reg_->EngineFiles().RemoveAll();
-    if (std::equal(cables_.begin(), cables_.end(), cablesAtStart_.begin(), cablesAtStart_.end())) return;
-    QString error;
-    // Written to the user's data directory: the program's own directory need not be writable.
-    if (refdata::SaveToUserFile(cables_, &error))
-        cablesAtStart_.assign(cables_.begin(), cables_.end());
-    else
-        ReportError(error);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

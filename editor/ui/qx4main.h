@@ -193,7 +193,6 @@ private:
     std::unique_ptr<refdata::TMainReg> reg_;
     TDocument* document_ = nullptr;
     refdata::TCableList cables_;
-    std::vector<refdata::TCable> cablesAtStart_;
     refdata::TElDemandList catalogue_;
     QWidget* linesHost_ = nullptr;
     QMessageBox* savePrompt_ = nullptr;

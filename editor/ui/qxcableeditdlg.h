@@ -6,6 +6,9 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 
+#include <functional>
+#include <string>
+
 #include <string>
 
 #include "refdata/qxcablesdata.h"
@@ -46,13 +49,12 @@ public:
     TCableEditDlg(refdata::TCableList& list, TCableItemDlg& itemDlg, QWidget* parent = nullptr);
 
     // Reads the directory: the user's copy when there is one, else the one beside the program.
+    // From then on each confirmed change is written at once, into the directory as it is on
+    // disk at that moment, so that what another window wrote meanwhile stays.
     void LoadDirectory(const std::string& exeDir);
     // The entry at SelRow, after the dialog closed with OK in select mode; an empty cable when
     // the directory is empty.
     refdata::TCable GetSelected() const;
-    // Writes the directory to the user's data directory when a change was confirmed during
-    // the run. False with a message in *error when it could not be written.
-    [[nodiscard]] bool SaveIfChanged(QString* error);
 
     void FillGrid();
     void UpdateButtons();
@@ -60,7 +62,6 @@ public:
     const refdata::TCableList& Cables() const { return list_; }
 
     bool SelectMode = false;  // set by the caller before the dialog is shown
-    int ChangeCount = 0;      // confirmed additions, changes and deletions of the whole run
     int SelRow = 0;           // the grid row last selected
 
     QTableView* Grid = nullptr;
@@ -83,6 +84,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Applies one confirmed change to the directory on disk as it is now and writes it; the
+    // dialog then shows that merged directory. When it cannot be written the change stays in
+    // this window only and the user is told.
+    bool store(const std::function<void(refdata::TCableList&)>& change);
+    std::string exeDir_;
+
     void selectRow(int row);
     void onDoubleClick();
 

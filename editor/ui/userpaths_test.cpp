@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -18,8 +19,11 @@
 #include "common/codepage.h"
 #include "editor/qxcalc.h"
 #include "editor/qxdata.h"
+#include "refdata/qxcablesdata.h"
 #include "editor/ui/frlinesgrid.h"
 #include "editor/ui/qx4main.h"
+#include "editor/ui/qxcableeditdlg.h"
+#include "editor/ui/qxcableitemdlg.h"
 #include "editor/ui/qxnewlinedlg.h"
 #include "editor/ui/qxparceldlg.h"
 #include "editor/ui/uitestutil.h"
@@ -39,7 +43,13 @@ public:
     QString openPath;
     QString savePath;  // empty: the save dialog is cancelled
     QStringList errors;
+    DiskAnswer diskAnswer = DiskAnswer::Cancel;
+    int diskAsked = 0;
     SaveAnswer AskSave() override { return SaveAnswer::Discard; }
+    DiskAnswer AskChangedOnDisk(const QString&) override {
+        ++diskAsked;
+        return diskAnswer;
+    }
     QString ChooseOpenPath() override { return openPath; }
     QString ChooseSavePath(const QString&) override { return savePath; }
     void ReportError(const QString& text) override { errors << text; }
@@ -247,6 +257,79 @@ private slots:
         QCOMPARE(grid->ShownLine(), 0);
         QCOMPARE(grid->CurrentRow(), 2);
         QVERIFY(form.errors.isEmpty());
+    }
+
+    // Two windows, one project: B deletes a line and saves; A, without an edit, saves and is
+    // asked first. Cancel keeps B's file, reload shows it, overwrite is the user's choice.
+    void twoWindowsOneProject() {
+        QTemporaryDir dir;
+        const QString path = sampleCopy(dir);
+        TUserForm a;
+        TUserForm b;
+        for (TUserForm* form : {&a, &b}) {
+            showActive(*form);
+            form->openPath = path;
+            press(*form, QKeySequence::Open);
+        }
+        const int lines = a.Work().LineCount();
+        test::answerNextQuestion(QMessageBox::Yes);
+        QTest::mouseClick(button(b, "ButLineDel"), Qt::LeftButton);
+        press(b, QKeySequence::Save);
+        QCOMPARE(b.diskAsked, 0);
+        const QByteArray written = bytesOf(path);
+
+        press(a, QKeySequence::Save);
+        QCOMPARE(a.diskAsked, 1);
+        QCOMPARE(bytesOf(path), written);
+
+        a.diskAnswer = TMainForm::DiskAnswer::Reload;
+        press(a, QKeySequence::Save);
+        QCOMPARE(a.diskAsked, 2);
+        QCOMPARE(a.Work().LineCount(), lines - 1);
+        QVERIFY(!a.IsModified());
+        QCOMPARE(bytesOf(path), written);
+
+        // Now A knows the file: its own save asks nothing; B is asked in turn.
+        newLine(a);
+        press(a, QKeySequence::Save);
+        QCOMPARE(a.diskAsked, 2);
+        b.diskAnswer = TMainForm::DiskAnswer::Overwrite;
+        press(b, QKeySequence::Save);
+        QCOMPARE(b.diskAsked, 1);
+        QCOMPARE(bytesOf(path), written);
+        QVERIFY(a.errors.isEmpty() && b.errors.isEmpty());
+    }
+
+    // Two windows, one cable directory: each adds a cable and closes; both cables are there.
+    void twoWindowsOneCableDirectory() {
+        const QString path = QFile::decodeName(QByteArray::fromStdString(refdata::UserCableFilePath()));
+        QFile::remove(path);
+        auto addCable = [](TMainForm& form, const QString& mark) {
+            onNextModal<TCableEditDlg>([mark](TCableEditDlg* dlg) {
+                onNextModal<TCableItemDlg>([mark](TCableItemDlg* item) {
+                    QTest::keyClicks(item->EditMark, mark);
+                    QTest::mouseClick(item->BtnOk, Qt::LeftButton);
+                });
+                QTest::mouseClick(dlg->BtnCreate, Qt::LeftButton);
+                QTest::mouseClick(dlg->BtnClose, Qt::LeftButton);
+            });
+            form.ActGuideCables->trigger();
+        };
+        {
+            TUserForm a;
+            TUserForm b;
+            showActive(a);
+            showActive(b);
+            addCable(a, QStringLiteral("AVVG 4x16"));
+            addCable(b, QStringLiteral("AVVG 4x25"));
+            QVERIFY(a.close());
+            QVERIFY(b.close());
+        }
+        refdata::TCableList onDisk;
+        QVERIFY(onDisk.Load(refdata::UserCableFilePath()));
+        QVERIFY(onDisk.IndexOfMark("AVVG 4x16") >= 0);
+        QVERIFY(onDisk.IndexOfMark("AVVG 4x25") >= 0);
+        QFile::remove(path);
     }
 };
 
