@@ -80,6 +80,9 @@ void TCalcCommand::showResults(const editor::TCalcResult& result) {
         main_->ReportError(QString::fromStdString(read.Error));
         return;
     }
+    // The substation's number is the project's own; a run stopped before its report did not
+    // print it.
+    if (!read.Results->ReportWritten) read.Results->Substation.Number = calculated_.NumbTP;
     const QString name = main_->Document().FileName().isEmpty() ? fromCp1251(calculated_.Name).trimmed()
                                                             : editor::ProjectNameOf(main_->Document().FileName());
     auto* window = new TFormResults(std::move(*read.Results), editor::LimitsOf(calculated_, result.Nodes), name,
