@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "common/codepage.h"
+#include "editor/qxcalc.h"
 #include "editor/qxresults.h"
 #include "editor/ui/frlinesgrid.h"
 #include "editor/ui/qx4main.h"
@@ -51,7 +52,10 @@ void TCalcCommand::Execute() {
     setup.Timeout = timeout_;
     calculated_ = main_->Document().Work();
     if (const auto stopped = job_.Start(calculated_, setup)) {
-        // A failed check, the job file that cannot be written, the engine that is not there.
+        // A failed check, the job file that cannot be written, the engine that is not there. A
+        // check about a line or a section shows it in the window behind the message.
+        if (const auto failed = editor::CheckProjectAt(calculated_); failed && failed->Line >= 0)
+            showParcel(failed->Line, failed->Parcel);
         main_->ReportError(fromCp1251(stopped->Message));
         return;
     }
@@ -107,6 +111,15 @@ void TCalcCommand::SelectSection(int lineIndex, int userStart, int userEnd) {
     for (int i = 0; i < static_cast<int>(line.Parcels.size()) && parcel < 0; ++i)
         if (line.Parcels[static_cast<std::size_t>(i)].Beg == userStart) parcel = i;
     if (parcel < 0) return;
+    showParcel(lineIndex, parcel);
+    main_->raise();
+    main_->activateWindow();
+}
+
+void TCalcCommand::showParcel(int lineIndex, int parcel) {
+    const editor::TQuorv04_Project& p = main_->Document().Work();
+    if (lineIndex < 0 || lineIndex >= p.LineCount() || !main_->LinesGrid) return;
+    const editor::TParcelList& line = p.Lines[static_cast<std::size_t>(lineIndex)];
     editor::TParIndexList rows;
     rows.Build(line);
     int row = -1;
@@ -114,8 +127,6 @@ void TCalcCommand::SelectSection(int lineIndex, int userStart, int userEnd) {
         if (rows.Items[static_cast<std::size_t>(r)].Parcel == parcel) row = r;
     main_->LinesGrid->SelectLine(lineIndex);
     if (row >= 0) main_->LinesGrid->SelectRow(row);
-    main_->raise();
-    main_->activateWindow();
 }
 
 }  // namespace q04::ui

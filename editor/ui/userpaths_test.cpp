@@ -259,6 +259,35 @@ private slots:
         QVERIFY(form.errors.isEmpty());
     }
 
+    // A check that concerns a line or a section names it and shows it in the window.
+    void checkMessagesSayWhere() {
+        TUserForm form;
+        showActive(form);
+        newLine(form);  // line 1, left without sections
+        newLine(form);  // line 2
+        addSection(form, [](TFormParcel*) {});
+        press(form, QKeySequence(Qt::Key_F9));
+        QCOMPARE(form.errors.size(), 1);
+        QVERIFY2(form.errors[0].contains(QStringLiteral("линия 1")), qPrintable(form.errors[0]));
+        QCOMPARE(form.LinesGrid->ShownLine(), 0);
+
+        // Line 1 gets a first section from node 2; the cross-sections are allowed.
+        clickRow(form.LinesGrid->LineGrid, 0);
+        addSection(form, [](TFormParcel* dlg) {
+            type(dlg->NumEditBeg, QStringLiteral("2"));
+            type(dlg->NumEditEnd, QStringLiteral("3"));
+        });
+        form.Document().Change(QStringLiteral("Сечения"), [](TQuorv04_Project& p) {
+            for (auto& mark : p.WMark) mark.Allowed = true;
+        });
+        clickRow(form.LinesGrid->LineGrid, 1);
+        press(form, QKeySequence(Qt::Key_F9));
+        QCOMPARE(form.errors.size(), 2);
+        QVERIFY2(form.errors[1].contains(QStringLiteral("линия 1, участок 2-3")), qPrintable(form.errors[1]));
+        QCOMPARE(form.LinesGrid->ShownLine(), 0);
+        QCOMPARE(form.LinesGrid->CurrentRow(), 0);
+    }
+
     // Two windows, one project: B deletes a line and saves; A, without an edit, saves and is
     // asked first. Cancel keeps B's file, reload shows it, overwrite is the user's choice.
     void twoWindowsOneProject() {
