@@ -59,6 +59,7 @@ public:
     void writeReal(std::string_view section, std::string_view key, float value);
 
     int sectionCount() const { return static_cast<int>(sections_.size()); }
+    bool hasSection(std::string_view name) const { return findSection(name) != nullptr; }
 
     // The whole text: "[name]" lines and "key=value" lines, each ending in CR LF.
     std::string text() const;

@@ -160,19 +160,35 @@ bool writeJob(const std::string& text, const std::string& jobPath, QString* mess
 
 }  // namespace
 
-std::optional<std::string> CheckProject(const TQuorv04_Project& p) {
-    if (p.Lines.empty()) return cp1251("Не введены линии.");
-    if (std::ranges::any_of(p.Lines, [](const TParcelList& l) { return l.Parcels.empty(); }))
-        return cp1251("Не введены участки.");
+std::optional<TCheckFailure> CheckProjectAt(const TQuorv04_Project& p) {
+    const auto fail = [](std::string message, int line = -1, int parcel = -1) {
+        return std::optional<TCheckFailure>(TCheckFailure{std::move(message), line, parcel});
+    };
+    if (p.Lines.empty()) return fail(cp1251("Не введены линии."));
+    for (int l = 0; l < p.LineCount(); ++l)
+        if (p.Lines[l].Parcels.empty())
+            return fail(cp1251("Не введены участки (линия " + std::to_string(p.Lines[l].Numb) + ")."), l);
     if (std::ranges::none_of(p.WMark, [](const TProfileWires& m) { return m.Allowed; }))
-        return cp1251("Не выбраны сечения проводов.");
-    if (std::ranges::any_of(p.Lines, [](const TParcelList& l) { return l.Parcels.front().Beg != kBusbarNode; }))
-        return cp1251("Начало первого участка на линии должно иметь значение 1");
+        return fail(cp1251("Не выбраны сечения проводов."));
+    for (int l = 0; l < p.LineCount(); ++l) {
+        const TParcel& first = p.Lines[l].Parcels.front();
+        if (first.Beg != kBusbarNode)
+            return fail(cp1251("Начало первого участка на линии должно иметь значение 1 (линия " +
+                               std::to_string(p.Lines[l].Numb) + ", участок " + std::to_string(first.Beg) + "-" +
+                               std::to_string(first.End) + ")"),
+                        l, 0);
+    }
     if (p.NegProfitF < p.NegProfitL)
-        return cp1251(
+        return fail(cp1251(
             "Допустимые потери напряжения в фазных проводах должны быть не меньше,\n"
-            "чем от осветительной нагрузки.");
-    return CheckJobLimits(p);
+            "чем от осветительной нагрузки."));
+    if (auto limits = CheckJobLimits(p)) return fail(std::move(*limits));
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckProject(const TQuorv04_Project& p) {
+    if (auto failed = CheckProjectAt(p)) return std::move(failed->Message);
+    return std::nullopt;
 }
 
 std::pair<std::string, std::string> JobNameLines(const std::string& name) {

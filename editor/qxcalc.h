@@ -26,6 +26,16 @@ namespace q04::editor {
 //   and range of the engine (CheckJobLimits), so that the engine never refuses the job.
 std::optional<std::string> CheckProject(const TQuorv04_Project& project);
 
+// The same check with the place it concerns, so that the window can show it: the line's
+// position in the project and the section's position in the line, -1 where none is named.
+// The messages about a line or section name its number and nodes.
+struct TCheckFailure {
+    std::string Message;
+    int Line = -1;
+    int Parcel = -1;
+};
+std::optional<TCheckFailure> CheckProjectAt(const TQuorv04_Project& project);
+
 // The two object-name lines of the job (each read as 78 characters by the engine): the name
 // with control characters as blanks, its first 78 bytes on the first line and the next 78 on
 // the second.

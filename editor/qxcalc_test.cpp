@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CheckCase{"Passes", [](TQuorv04_Project&) {}, nullptr},
         CheckCase{"NoLines", [](TQuorv04_Project& p) { p.ClearLines(); }, "Не введены линии."},
-        CheckCase{"LineWithoutSections", [](TQuorv04_Project& p) { p.AddLine().Numb = 3; }, "Не введены участки."},
+        CheckCase{"LineWithoutSections", [](TQuorv04_Project& p) { p.AddLine().Numb = 3; }, "Не введены участки (линия 3)."},
         CheckCase{"NoAllowedCrossSection",
                   [](TQuorv04_Project& p) {
                       for (TProfileWires& mark : p.WMark) mark.Allowed = false;
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   nullptr},
         CheckCase{"SecondLineStartsAtNode2", [](TQuorv04_Project& p) { p.Lines[1].Parcels[0].Beg = 2; },
-                  "Начало первого участка на линии должно иметь значение 1"},
+                  "Начало первого участка на линии должно иметь значение 1 (линия 2, участок 2-6)"},
         CheckCase{"LightingLossAbovePhaseLoss",
                   [](TQuorv04_Project& p) {
                       p.NegProfitF = 5.0f;

@@ -345,6 +345,35 @@ bool TQuorv04_Project::SaveToFile(const QString& path, std::string* error) const
     return false;
 }
 
+// What makes a file a project that can be read whole: text, the section "Project" with keys
+// of its own, and a file section for every line and section the counts announce. The empty
+// string when it is one; otherwise why not.
+QString ProjectFileProblem(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return QStringLiteral("это не файл проекта (двоичные данные)");
+    const IniFile ini = IniFile::fromText(text, kMaxProjectFileSections, kMaxProjectFileKeys);
+    static constexpr std::string_view kProjectKeys[] = {
+        "Name", "Zone", "FixPower", "NegProfitF", "NegProfitL", "TransNumb", "bNewBuild", "WireSplice",
+        "TypeLoading", "MidTemp", "MaxNumbProfile", "bPhase", "NumbTP", "ZachMask", "TypeZach", "bIncSection",
+        "bReplDevice", "bSelStandard", "Span", "MinZone", "LineCount"};
+    if (!ini.hasSection(kProject) ||
+        std::ranges::none_of(kProjectKeys, [&](std::string_view key) { return ini.value(kProject, key).has_value(); }))
+        return QStringLiteral("это не файл проекта (нет раздела [Project] с данными проекта)");
+    const auto missing = [](const std::string& section) {
+        return QStringLiteral("файл повреждён или неполон: нет раздела [%1]").arg(QString::fromStdString(section));
+    };
+    const int lineCount = std::min(ini.readInteger(kProject, "LineCount", 0), kMaxProjectLines);
+    for (int i = 0; i < lineCount; ++i) {
+        if (!ini.hasSection(lineSection(i))) return missing(lineSection(i));
+        const int parcelCount = std::min(ini.readInteger(lineSection(i), "PL_Count", 0), kMaxProjectSections);
+        for (int j = 0; j < parcelCount; ++j) {
+            const std::string parcel = parcelSection(i, j);
+            for (const std::string& section : {parcel, userSection(parcel, 0), userSection(parcel, 1)})
+                if (!ini.hasSection(section)) return missing(section);
+        }
+    }
+    return {};
+}
+
 bool TQuorv04_Project::LoadFromFile(const QString& path, std::string* error) {
     QFile file(path);
     const auto fail = [&](const QString& reason) {
@@ -363,15 +392,18 @@ bool TQuorv04_Project::LoadFromFile(const QString& path, std::string* error) {
     const QByteArray bytes = file.read(kMaxProjectFileBytes + 1);
     if (file.error() != QFileDevice::NoError) return fail(SystemReason(EIO));
     if (bytes.size() > kMaxProjectFileBytes) return fail(tooLarge);
-    const IniFile ini = IniFile::fromText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                                          kMaxProjectFileSections, kMaxProjectFileKeys);
+    const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
+    const IniFile ini = IniFile::fromText(text, kMaxProjectFileSections, kMaxProjectFileKeys);
     if (ini.overLimit()) return fail(tooLarge);
     const int lineCount = ini.readInteger(kProject, "LineCount", 0);
     long long sections = 0;
     for (int i = 0; i < std::min(lineCount, kMaxProjectLines); ++i)
         sections += std::max(0, ini.readInteger(lineSection(i), "PL_Count", 0));
     if (lineCount > kMaxProjectLines || sections > kMaxProjectSections) return fail(tooLarge);
-    FromIniText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    // A file that is not a project, or one that cannot be read whole, is refused: a document
+    // half read would be saved over the file as if it were the whole.
+    if (const QString problem = ProjectFileProblem(text); !problem.isEmpty()) return fail(problem);
+    FromIniText(text);
     return true;
 }
 

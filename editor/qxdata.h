@@ -174,8 +174,9 @@ public:
     // Writes the project file anew, atomically: on failure the previous file is left as it was,
     // the result is false and *error (when given) reads "Unable to write to <path>: <reason>".
     bool SaveToFile(const QString& path, std::string* error = nullptr) const;
-    // Reads a project file. False, with the document unchanged, when the file does not exist,
-    // cannot be read, or holds more than a project can (kMaxProject...). Otherwise every value that is missing or does not parse takes its read
+    // Reads a project file. False, with the document unchanged and *error naming the file and
+    // the reason, when the file does not exist, cannot be read, holds more than a project can
+    // (kMaxProject...), is not a project (ProjectFileProblem) or cannot be read whole. Otherwise every value that is missing or does not parse takes its read
     // default (these differ from the new-document values); the numbers of WMark and the bytes
     // of ZachMask keep their previous values where the file gives none.
     bool LoadFromFile(const QString& path, std::string* error = nullptr);
@@ -184,6 +185,11 @@ public:
     std::string ToIniText() const;
     void FromIniText(std::string_view text);
 };
+
+// Why `text` is not a project file that can be read whole (binary data, no section "Project"
+// with keys of its own, a line or section the counts announce without its file section); empty
+// when it is one.
+QString ProjectFileProblem(std::string_view text);
 
 // "Modified": the working document differs from the snapshot taken at the last save or reset.
 inline bool IsModified(const TQuorv04_Project& work, const TQuorv04_Project& saved) { return !work.Equals(saved); }

@@ -2,7 +2,11 @@
 // results window and a diagnostic that selects its section in the lines grid.
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
@@ -30,7 +34,7 @@ public:
     QStringList errors;
     void ReportError(const QString& text) override { errors << text; }
     void Replace(const TQuorv04_Project& project) {
-        ChangeDocument(QStringLiteral("Проект"), [&](TQuorv04_Project& p) { p = project; });
+        Document().Change(QStringLiteral("Проект"), [&](TQuorv04_Project& p) { p = project; });
     }
     TCalcCommand* Command() { return findChild<TCalcCommand*>(QStringLiteral("CalcCommand")); }
 };
@@ -44,6 +48,7 @@ class CalcWindowTest : public QObject {
 private slots:
     void failingCheckShowsItsMessageAndWritesNoJob();
     void f9OpensTheResultsAndADiagnosticSelectsItsSection();
+    void blockedRunShowsNoZerosAsFacts();
     void cancelEndsTheEngineAndShowsNothing();
 };
 
@@ -92,12 +97,65 @@ void CalcWindowTest::f9OpensTheResultsAndADiagnosticSelectsItsSection() {
     QVERIFY(parcel >= 0);
     QCOMPARE(form.LinesGrid->CurrentRow(), parcel);  // one consumer group per section here
 
+    // The PDF holds every diagnostic's whole text and whole place, as the window shows them.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("village.pdf"));
+    QVERIFY(results->ExportPdf(pdf));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000) && text.exitCode() == 0);
+    const auto squeezed = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    const QString pdfText = squeezed(QString::fromUtf8(text.readAllStandardOutput()));
+    QVERIFY(!results->Results().Diagnostics.empty());
+    for (const auto& d : results->Results().Diagnostics) {
+        const QString message = squeezed(QString::fromStdString(d.Text));
+        QVERIFY2(pdfText.contains(message), qPrintable(message));
+    }
+    const QString place = QStringLiteral("линия %1, участок %2-%3")
+                              .arg(s.LineNumb)
+                              .arg(QString::fromStdString(q04::editor::UserNodeText(s.UserStart, s.AddedStart)),
+                                   QString::fromStdString(q04::editor::UserNodeText(s.UserEnd, s.AddedEnd)));
+    QVERIFY2(pdfText.contains(squeezed(place)), qPrintable(place));
+
     // The project changes: the window says it belongs to the project as it was.
     TQuorv04_Project changed = form.Work();
     changed.NegProfitF = 6.0f;
     form.Replace(changed);
     QVERIFY(results->Outdated());
     QVERIFY(results->windowTitle().contains(QStringLiteral("изменён")));
+
+    // Ctrl+Z takes the project back to what was calculated: the note goes again.
+    QApplication::setActiveWindow(&form);  // the results window is the active one
+    QTRY_VERIFY(QApplication::activeWindow() == &form);
+    QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QVERIFY(!results->Outdated());
+    QVERIFY(!results->windowTitle().contains(QStringLiteral("изменён")));
+}
+
+// A run the engine stops before its report (existing wires that differ inside a run): the
+// summary shows the project's substation number and no transformer it never chose.
+void CalcWindowTest::blockedRunShowsNoZerosAsFacts() {
+    TScriptedForm form;
+    form.show();
+    TQuorv04_Project project = q04::editor::testing::twoLineProject();
+    project.NumbTP = 12;
+    auto& given = project.Lines[0].Parcels[1];
+    given.PhaseNumb = 1;
+    for (auto& wire : given.Wires) wire.Section = 16;
+    form.Replace(project);
+    QApplication::setActiveWindow(&form);
+    QTRY_VERIFY(QApplication::activeWindow() == &form);
+    QTest::keyClick(&form, Qt::Key_F9);
+    TCalcCommand* command = form.Command();
+    QVERIFY(command);
+    QVERIFY(waitFor([&] { return !command->ResultWindows().empty(); }));
+    TFormResults* results = command->ResultWindows().front();
+    QVERIFY(!results->Results().ReportWritten);
+    QStringList texts;
+    for (const QLabel* label : results->findChildren<QLabel*>()) texts << label->text();
+    QVERIFY2(texts.contains(QStringLiteral("12")), qPrintable(texts.join('|')));
+    QVERIFY2(!texts.join('|').contains(QStringLiteral("0 × 0")), qPrintable(texts.join('|')));
+    QVERIFY(texts.contains(QStringLiteral("—")));
 }
 
 void CalcWindowTest::cancelEndsTheEngineAndShowsNothing() {

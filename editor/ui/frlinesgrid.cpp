@@ -17,7 +17,6 @@
 #include <cmath>
 #include <numeric>
 
-#include "editor/ui/dochost.h"
 #include "editor/ui/qxnewlinedlg.h"
 #include "editor/ui/qxparceldlg.h"
 #include "editor/ui/twolevelheader.h"
@@ -68,22 +67,22 @@ void setInfoTipSelection(QTableView* view) {
 
 // --- TLinesModel ------------------------------------------------------------------------------
 
-void TLinesModel::SetHost(TDocumentHost* host) {
+void TLinesModel::SetDocument(TDocument* doc) {
     beginResetModel();
-    host_ = host;
+    doc_ = doc;
     endResetModel();
 }
 
 int TLinesModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
-    return std::max(1, host_ ? host_->Work().LineCount() : 0);
+    return std::max(1, doc_ ? doc_->Work().LineCount() : 0);
 }
 
 int TLinesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
 
 QString TLinesModel::Warning(int line) const {
-    if (!host_ || line < 0 || line >= host_->Work().LineCount()) return {};
-    const auto& lines = host_->Work().Lines;
+    if (!doc_ || line < 0 || line >= doc_->Work().LineCount()) return {};
+    const auto& lines = doc_->Work().Lines;
     const int number = lines[line].Numb;
     if (number < kFirstLineNumber || number > kLastLineNumber)
         return QStringLiteral("Номер линии вне 1..16: уставки защиты и отметки производственных линий "
@@ -96,9 +95,9 @@ QString TLinesModel::Warning(int line) const {
 }
 
 QVariant TLinesModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || !host_ || index.row() >= host_->Work().LineCount()) return {};
+    if (!index.isValid() || !doc_ || index.row() >= doc_->Work().LineCount()) return {};
     switch (role) {
-        case Qt::DisplayRole: return QString::number(host_->Work().Lines[index.row()].Numb);
+        case Qt::DisplayRole: return QString::number(doc_->Work().Lines[index.row()].Numb);
         case Qt::ToolTipRole: {
             const QString warning = Warning(index.row());
             return warning.isEmpty() ? QVariant() : QVariant(warning);
@@ -123,14 +122,14 @@ void TLinesModel::Reload() {
 
 // --- TSectionsModel ---------------------------------------------------------------------------
 
-void TSectionsModel::SetHost(TDocumentHost* host) {
-    host_ = host;
+void TSectionsModel::SetDocument(TDocument* doc) {
+    doc_ = doc;
     SetLine(-1);
 }
 
 const TParcelList* TSectionsModel::lineData() const {
-    if (!host_ || line_ < 0 || line_ >= host_->Work().LineCount()) return nullptr;
-    return &host_->Work().Lines[line_];
+    if (!doc_ || line_ < 0 || line_ >= doc_->Work().LineCount()) return nullptr;
+    return &doc_->Work().Lines[line_];
 }
 
 void TSectionsModel::SetLine(int line) {
@@ -325,11 +324,16 @@ TFrameLinesGrid::TFrameLinesGrid(QWidget* parent) : QWidget(parent) {
     UpdateActions();
 }
 
-void TFrameLinesGrid::AttachProject(TDocumentHost* host) {
-    host_ = host;
-    LinesModel->SetHost(host);
-    SectionsModel->SetHost(host);
+void TFrameLinesGrid::AttachProject(TDocument* doc) {
+    if (doc_) disconnect(doc_, nullptr, this, nullptr);
+    doc_ = doc;
+    LinesModel->SetDocument(doc);
+    SectionsModel->SetDocument(doc);
     shownLine_ = -1;
+    if (doc) {
+        connect(doc, &TDocument::Changed, this, &TFrameLinesGrid::ShowChange);
+        connect(doc, &TDocument::Replaced, this, &TFrameLinesGrid::Refill);
+    }
     layoutColumns();
     UpdateActions();
 }
@@ -344,8 +348,8 @@ TFormParcel& TFrameLinesGrid::sectionDialog() {
 }
 
 TParcelList* TFrameLinesGrid::shown() {
-    if (!host_ || shownLine_ < 0 || shownLine_ >= host_->Work().LineCount()) return nullptr;
-    return &host_->Work().Lines[shownLine_];
+    if (!doc_ || shownLine_ < 0 || shownLine_ >= doc_->Work().LineCount()) return nullptr;
+    return &doc_->Work().Lines[shownLine_];
 }
 
 void TFrameLinesGrid::Refill() {
@@ -353,10 +357,12 @@ void TFrameLinesGrid::Refill() {
     Refresh();
 }
 
-void TFrameLinesGrid::Refresh() {
-    if (!host_) return;
-    const int lines = host_->Work().LineCount();
-    const int line = lines == 0 ? -1 : std::clamp(shownLine_, 0, lines - 1);
+void TFrameLinesGrid::Refresh() { ShowChange({}); }
+
+void TFrameLinesGrid::ShowChange(TDocumentPlace where) {
+    if (!doc_) return;
+    const int lines = doc_->Work().LineCount();
+    const int line = lines == 0 ? -1 : std::clamp(where.Line >= 0 ? where.Line : shownLine_, 0, lines - 1);
     {
         const QSignalBlocker block(LineGrid->selectionModel());
         filling_ = true;
@@ -364,11 +370,22 @@ void TFrameLinesGrid::Refresh() {
         filling_ = false;
     }
     SelectLine(line);
+    if (where.Line >= 0 && where.Row >= 0)
+        SelectRow(where.Row);
+    else if (where.Line >= 0 && where.Parcel >= 0)
+        SelectRow(rowOfParcel(where.Parcel));
     UpdateActions();
 }
 
+int TFrameLinesGrid::rowOfParcel(int parcel) const {
+    const auto& rows = SectionsModel->Rows().Items;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (rows[r].Parcel >= parcel) return static_cast<int>(r);
+    return static_cast<int>(rows.size()) - 1;
+}
+
 void TFrameLinesGrid::SelectLine(int line) {
-    if (!host_) return;
+    if (!doc_) return;
     shownLine_ = -1;  // the row the grid had is not stored into another line
     {
         const QSignalBlocker block(LineGrid->selectionModel());
@@ -381,7 +398,7 @@ void TFrameLinesGrid::SelectLine(int line) {
 }
 
 void TFrameLinesGrid::ShowLine(int line) {
-    if (host_ && (line < 0 || line >= host_->Work().LineCount())) line = -1;
+    if (doc_ && (line < 0 || line >= doc_->Work().LineCount())) line = -1;
     shownLine_ = line;
     filling_ = true;
     SectionsModel->SetLine(line);
@@ -406,7 +423,7 @@ int TFrameLinesGrid::CurrentRow() const {
 }
 
 void TFrameLinesGrid::lineRowChanged(int row) {
-    if (filling_ || !host_) return;
+    if (filling_ || !doc_) return;
     if (auto* line = shown()) line->CurrentRow = CurrentRow();
     ShowLine(row);
 }
@@ -417,10 +434,10 @@ void TFrameLinesGrid::sectionRowChanged(int row) {
 }
 
 void TFrameLinesGrid::UpdateActions() {
-    const bool lines = host_ && host_->Work().LineCount() > 0;
-    const auto* line = host_ ? shown() : nullptr;
+    const bool lines = doc_ && doc_->Work().LineCount() > 0;
+    const auto* line = doc_ ? shown() : nullptr;
     const bool sections = line && line->ParcelCount() > 0;
-    ActLineNew->setEnabled(host_ != nullptr);
+    ActLineNew->setEnabled(doc_ != nullptr);
     ActLineEdit->setEnabled(lines);
     ActLineModif->setEnabled(sections);  // the modification starts from the first section
     ActLineDel->setEnabled(lines);
@@ -464,38 +481,33 @@ bool refusedBeyondLimits(QWidget* parent, const editor::TQuorv04_Project& doc, b
 }  // namespace
 
 void TFrameLinesGrid::LineNew() {
-    if (!host_ || refusedBeyondLimits(this, host_->Work(), false)) return;
-    const auto& lines = host_->Work().Lines;
+    if (!doc_ || refusedBeyondLimits(this, doc_->Work(), false)) return;
+    const auto& lines = doc_->Work().Lines;
     const auto number = askLineNumber(lines.empty() ? 1 : lines.back().Numb + 1);
     if (!number) return;
-    host_->ChangeDocument(QStringLiteral("Создать линию %1").arg(*number),
-                          [n = *number](editor::TQuorv04_Project& doc) { doc.AddLine().Numb = n; });
-    Refresh();
-    SelectLine(host_->Work().LineCount() - 1);
+    doc_->Change(QStringLiteral("Создать линию %1").arg(*number),
+                 [n = *number](editor::TQuorv04_Project& doc) { doc.AddLine().Numb = n; },
+                 {.Line = doc_->Work().LineCount()});
     LineGrid->setFocus();
 }
 
 void TFrameLinesGrid::LineInsert() {
-    if (!host_ || host_->Work().LineCount() == 0 || refusedBeyondLimits(this, host_->Work(), false)) return;
-    const int at = std::clamp(LineGrid->currentIndex().row(), 0, host_->Work().LineCount() - 1);
-    const auto number = askLineNumber(host_->Work().MaxLineNumber() + 1);
+    if (!doc_ || doc_->Work().LineCount() == 0 || refusedBeyondLimits(this, doc_->Work(), false)) return;
+    const int at = std::clamp(LineGrid->currentIndex().row(), 0, doc_->Work().LineCount() - 1);
+    const auto number = askLineNumber(doc_->Work().MaxLineNumber() + 1);
     if (!number) return;
-    host_->ChangeDocument(QStringLiteral("Вставить линию %1").arg(*number),
-                          [at, n = *number](editor::TQuorv04_Project& doc) { doc.InsertLine(at).Numb = n; });
-    Refresh();
-    SelectLine(at);
+    doc_->Change(QStringLiteral("Вставить линию %1").arg(*number),
+                 [at, n = *number](editor::TQuorv04_Project& doc) { doc.InsertLine(at).Numb = n; }, {.Line = at});
     LineGrid->setFocus();
 }
 
 void TFrameLinesGrid::LineEdit() {
-    if (!host_ || host_->Work().LineCount() == 0) return;
-    const int at = std::clamp(LineGrid->currentIndex().row(), 0, host_->Work().LineCount() - 1);
-    const auto number = askLineNumber(host_->Work().Lines[at].Numb);
-    if (!number || *number == host_->Work().Lines[at].Numb) return;
-    host_->ChangeDocument(QStringLiteral("Изменить номер линии %1").arg(*number),
-                          [at, n = *number](editor::TQuorv04_Project& doc) { doc.Lines[at].Numb = n; });
-    Refresh();
-    SelectLine(at);
+    if (!doc_ || doc_->Work().LineCount() == 0) return;
+    const int at = std::clamp(LineGrid->currentIndex().row(), 0, doc_->Work().LineCount() - 1);
+    const auto number = askLineNumber(doc_->Work().Lines[at].Numb);
+    if (!number || *number == doc_->Work().Lines[at].Numb) return;
+    doc_->Change(QStringLiteral("Изменить номер линии %1").arg(*number),
+                 [at, n = *number](editor::TQuorv04_Project& doc) { doc.Lines[at].Numb = n; }, {.Line = at});
     LineGrid->setFocus();
 }
 
@@ -506,30 +518,38 @@ void TFrameLinesGrid::LineModif() {
     const int row = CurrentRow();
     TParcelList changed = *line;
     if (!modifier_(this, changed) || changed == *line) return;
-    host_->ChangeDocument(QStringLiteral("Модифицировать линию %1").arg(changed.Numb),
-                          [at, parcels = changed.Parcels](editor::TQuorv04_Project& doc) { doc.Lines[at].Parcels = parcels; });
-    Refresh();
-    SelectLine(at);
-    SelectRow(row);
+    doc_->Change(QStringLiteral("Модифицировать линию %1").arg(changed.Numb),
+                 [at, parcels = changed.Parcels](editor::TQuorv04_Project& doc) { doc.Lines[at].Parcels = parcels; },
+                 {.Line = at, .Row = row});
 }
 
 void TFrameLinesGrid::LineDel() {
-    if (!host_ || host_->Work().LineCount() == 0) return;
-    const int at = std::clamp(LineGrid->currentIndex().row(), 0, host_->Work().LineCount() - 1);
+    if (!doc_ || doc_->Work().LineCount() == 0) return;
+    const int at = std::clamp(LineGrid->currentIndex().row(), 0, doc_->Work().LineCount() - 1);
     if (!askYesNo(this, QStringLiteral("Вопрос"), QStringLiteral("Вы уверены, что хотите удалить линию ?"))) return;
-    host_->ChangeDocument(QStringLiteral("Удалить линию %1").arg(host_->Work().Lines[at].Numb),
-                          [at](editor::TQuorv04_Project& doc) { doc.DeleteLine(at); });
-    Refresh();
-    SelectLine(std::min(at, host_->Work().LineCount() - 1));
+    doc_->Change(QStringLiteral("Удалить линию %1").arg(doc_->Work().Lines[at].Numb),
+                 [at](editor::TQuorv04_Project& doc) { doc.DeleteLine(at); }, {.Line = at});
     LineGrid->setFocus();
 }
 
 // --- section commands -------------------------------------------------------------------------
 
-TParcel TFrameLinesGrid::proposedSection(int line) const {
-    const TParcelList& data = host_->Work().Lines[line];
-    const auto& rows = SectionsModel->Rows();
+namespace {
+
+// A section as the commands propose it before the user has entered anything: no wire is given,
+// so nothing reaches the job as an existing wire unless the user picks it.
+TParcel newSection() {
     TParcel section;
+    for (editor::TProfileWires& wire : section.Wires) wire.Section = 0;
+    return section;
+}
+
+}  // namespace
+
+TParcel TFrameLinesGrid::proposedSection(int line) const {
+    const TParcelList& data = doc_->Work().Lines[line];
+    const auto& rows = SectionsModel->Rows();
+    TParcel section = newSection();
     if (rows.Count() == 0 || data.ParcelCount() == 0) {
         section.Beg = 1;
         section.End = 2;
@@ -557,7 +577,7 @@ TParcel TFrameLinesGrid::proposedSection(int line) const {
 }
 
 void TFrameLinesGrid::ParcelAdd() {
-    if (!shown() || refusedBeyondLimits(this, host_->Work(), true)) return;
+    if (!shown() || refusedBeyondLimits(this, doc_->Work(), true)) return;
     const int at = shownLine_;
     const int lastRowBefore = SectionsModel->rowCount() - 1;
     TFormParcel& dlg = sectionDialog();
@@ -565,11 +585,10 @@ void TFrameLinesGrid::ParcelAdd() {
     if (dlg.exec() != QDialog::Accepted) return;
     TParcel section;
     dlg.ReadIntoParcel(section);
-    host_->ChangeDocument(QStringLiteral("Добавить участок %1-%2").arg(section.Beg).arg(section.End),
-                          [at, section](editor::TQuorv04_Project& doc) { doc.Lines[at].AddParcel() = section; });
-    Refresh();
-    SelectLine(at);
-    SelectRow(lastRowBefore);
+    const int parcel = doc_->Work().Lines[at].ParcelCount();
+    doc_->Change(QStringLiteral("Добавить участок %1-%2").arg(section.Beg).arg(section.End),
+                 [at, section](editor::TQuorv04_Project& doc) { doc.Lines[at].AddParcel() = section; },
+                 {.Line = at, .Parcel = parcel, .Row = lastRowBefore});
     LineBodyGrid->setFocus();
 }
 
@@ -577,20 +596,18 @@ void TFrameLinesGrid::ParcelIns() {
     const auto* line = shown();
     const int row = CurrentRow();
     const int parcel = SectionsModel->ParcelOfRow(row);
-    if (!line || parcel < 0 || refusedBeyondLimits(this, host_->Work(), true)) return;
+    if (!line || parcel < 0 || refusedBeyondLimits(this, doc_->Work(), true)) return;
     const int at = shownLine_;
-    TParcel proposed;
+    TParcel proposed = newSection();
     if (parcel == 0) proposed.Beg = line->Numb;
     TFormParcel& dlg = sectionDialog();
     dlg.FillFromParcel(proposed);
     if (dlg.exec() != QDialog::Accepted) return;
     TParcel section;
     dlg.ReadIntoParcel(section);
-    host_->ChangeDocument(QStringLiteral("Вставить участок %1-%2").arg(section.Beg).arg(section.End),
-                          [at, parcel, section](editor::TQuorv04_Project& doc) { doc.Lines[at].InsertParcel(parcel) = section; });
-    Refresh();
-    SelectLine(at);
-    SelectRow(row);
+    doc_->Change(QStringLiteral("Вставить участок %1-%2").arg(section.Beg).arg(section.End),
+                 [at, parcel, section](editor::TQuorv04_Project& doc) { doc.Lines[at].InsertParcel(parcel) = section; },
+                 {.Line = at, .Parcel = parcel, .Row = row});
     LineBodyGrid->setFocus();
 }
 
@@ -603,14 +620,12 @@ void TFrameLinesGrid::ParcelEdit() {
     TFormParcel& dlg = sectionDialog();
     dlg.FillFromParcel(line->Parcels[parcel]);
     if (dlg.exec() != QDialog::Accepted) return;
-    TParcel section = host_->Work().Lines[at].Parcels[parcel];
+    TParcel section = doc_->Work().Lines[at].Parcels[parcel];
     dlg.ReadIntoParcel(section);
-    if (section == host_->Work().Lines[at].Parcels[parcel]) return;
-    host_->ChangeDocument(QStringLiteral("Изменить участок %1-%2").arg(section.Beg).arg(section.End),
-                          [at, parcel, section](editor::TQuorv04_Project& doc) { doc.Lines[at].Parcels[parcel] = section; });
-    Refresh();
-    SelectLine(at);
-    SelectRow(row);
+    if (section == doc_->Work().Lines[at].Parcels[parcel]) return;
+    doc_->Change(QStringLiteral("Изменить участок %1-%2").arg(section.Beg).arg(section.End),
+                 [at, parcel, section](editor::TQuorv04_Project& doc) { doc.Lines[at].Parcels[parcel] = section; },
+                 {.Line = at, .Parcel = parcel, .Row = row});
     LineBodyGrid->setFocus();
 }
 
@@ -623,11 +638,9 @@ void TFrameLinesGrid::ParcelDel() {
     if (!askYesNo(this, QStringLiteral("Вопрос"), QStringLiteral("Вы уверены, что хотите удалить участок линии ?")))
         return;
     const TParcel& p = line->Parcels[parcel];
-    host_->ChangeDocument(QStringLiteral("Удалить участок %1-%2").arg(p.Beg).arg(p.End),
-                          [at, parcel](editor::TQuorv04_Project& doc) { doc.Lines[at].DeleteParcel(parcel); });
-    Refresh();
-    SelectLine(at);
-    SelectRow(row);
+    doc_->Change(QStringLiteral("Удалить участок %1-%2").arg(p.Beg).arg(p.End),
+                 [at, parcel](editor::TQuorv04_Project& doc) { doc.Lines[at].DeleteParcel(parcel); },
+                 {.Line = at, .Parcel = parcel, .Row = row});
     LineBodyGrid->setFocus();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "editor/qxdata.h"
+#include "editor/ui/qxdocument.h"
 
 class QAction;
 class QGroupBox;
@@ -20,7 +22,6 @@ class QTableView;
 
 namespace q04::ui {
 
-class TDocumentHost;
 class TFormParcel;
 class TNewLineForm;
 class TTwoLevelHeader;
@@ -33,7 +34,7 @@ class TLinesModel : public QAbstractTableModel {
 public:
     explicit TLinesModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
-    void SetHost(TDocumentHost* host);
+    void SetDocument(TDocument* doc);
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -45,7 +46,7 @@ public:
     void Reload();
 
 private:
-    TDocumentHost* host_ = nullptr;
+    QPointer<TDocument> doc_;
 };
 
 // The sections grid of one line: a row per consumer group of each section (TParIndexList),
@@ -60,7 +61,7 @@ public:
 
     explicit TSectionsModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
-    void SetHost(TDocumentHost* host);
+    void SetDocument(TDocument* doc);
     // Shows the line at `line` of the document, or none (-1); the rows are built anew.
     void SetLine(int line);
     int Line() const { return line_; }
@@ -82,7 +83,7 @@ public:
 private:
     const editor::TParcelList* lineData() const;
 
-    TDocumentHost* host_ = nullptr;
+    QPointer<TDocument> doc_;
     int line_ = -1;
     editor::TParIndexList rows_;
 };
@@ -96,8 +97,8 @@ public:
     // and on OK applies it to every section of `line`; true when it did.
     using LineModifier = std::function<bool(QWidget* parent, editor::TParcelList& line)>;
 
-    // Remembers the document's host, sets up the grids and the actions.
-    void AttachProject(TDocumentHost* host);
+    // Remembers the document and follows its changes; sets up the grids and the actions.
+    void AttachProject(TDocument* doc);
     // The dialogs the commands use, created once by the main window; the frame makes its own
     // when none is given.
     void SetSectionDialog(TFormParcel* dialog);
@@ -106,8 +107,11 @@ public:
     // Both grids anew from the document, the first line shown (after New and Open).
     void Refill();
     // Both grids anew from the document, the line and row shown before kept where they still
-    // exist (after any change of the document, undo and redo included).
+    // exist.
     void Refresh();
+    // After a change of the document (an edit, undo or redo): both grids anew, once, showing
+    // where it happened, or what was shown before when it names no place.
+    void ShowChange(TDocumentPlace where);
     // Shows the sections of the line at `line` and selects its remembered row.
     void ShowLine(int line);
     void UpdateActions();
@@ -166,8 +170,10 @@ private:
     void sectionRowChanged(int row);
     void layoutColumns();
     editor::TParcelList* shown();
+    // The first grid row of the section at `parcel` of the line shown, or -1.
+    int rowOfParcel(int parcel) const;
 
-    TDocumentHost* host_ = nullptr;
+    QPointer<TDocument> doc_;
     TFormParcel* parcelDlg_ = nullptr;
     LineModifier modifier_;
     int shownLine_ = -1;

@@ -63,6 +63,11 @@ TFrameUserKnot::TFrameUserKnot(QWidget* parent) : QWidget(parent) {
     cbSpecific = new QCheckBox(QStringLiteral("&Удельная"));
     cbSpecific->setObjectName(QStringLiteral("cbSpecific"));
     loadForm->addRow(QStringLiteral("Установленная\n(или максимальная дневная), кВт "), sefFixPower);
+    // The typed power replaces the catalogue's day maximum: an installed power overstates the
+    // load several times.
+    sefFixPower->setToolTip(QStringLiteral("Максимальная дневная нагрузка одного потребителя, кВт, — не его установленная "
+                                           "мощность (она в несколько раз больше и завысит нагрузку).\n"
+                                           "0 — нагрузка берётся из каталога по шифру."));
     loadForm->addRow(cbSpecific);
 
     cbED = new QGroupBox(QStringLiteral("&Электродвигатели"));

@@ -1,4 +1,4 @@
-// The lines and sections editor over a test host: the grids, every line and section command
+// The lines and sections editor over a document session: the grids, every line and section command
 // with its proposals, the remembered rows, the keys, and undo of each command.
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QUndoStack>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -17,7 +19,7 @@
 #include "editor/ui/fruserknot.h"
 #include "editor/ui/qxnewlinedlg.h"
 #include "editor/ui/qxparceldlg.h"
-#include "editor/ui/testhost.h"
+#include "editor/ui/qxdocument.h"
 #include "editor/ui/twolevelheader.h"
 #include "testing/uitestutil.h"
 
@@ -30,16 +32,15 @@ using q04::ui::test::onNextModal;
 class LinesGridTest : public QObject {
     Q_OBJECT
 
-    // A frame over a fresh host, shown, with testers watching both models.
+    // A frame over a fresh document, shown, with testers watching both models.
     struct Fixture {
-        test::TTestHost host;
+        TDocument doc;
         TFrameLinesGrid frame;
         QAbstractItemModelTester linesTester{frame.LinesModel, QAbstractItemModelTester::FailureReportingMode::QtTest};
         QAbstractItemModelTester sectionsTester{frame.SectionsModel,
                                                 QAbstractItemModelTester::FailureReportingMode::QtTest};
         Fixture() {
-            host.Frame = &frame;
-            frame.AttachProject(&host);
+            frame.AttachProject(&doc);
             frame.Refill();
             frame.resize(1100, 400);
             frame.show();
@@ -50,7 +51,7 @@ class LinesGridTest : public QObject {
         QString lineCell(int row) const { return frame.LinesModel->data(frame.LinesModel->index(row, 0)).toString(); }
         // A line with `sections` sections 1-2, 2-3, ... of one consumer group each.
         void addLine(int number, int sections) {
-            auto& line = host.Doc.AddLine();
+            auto& line = doc.Work().AddLine();
             line.Numb = number;
             for (int i = 0; i < sections; ++i) {
                 auto& p = line.AddParcel();
@@ -108,7 +109,7 @@ private slots:
             dlg->frUserKnot1->seNumb->setValue(6);
             dlg->frUserKnot1->sefFixPower->setValue(2.5);
         });
-        QCOMPARE(f.host.Doc.Lines[0].ParcelCount(), 1);
+        QCOMPARE(f.doc.Work().Lines[0].ParcelCount(), 1);
         QCOMPARE(f.cell(0, TSectionsModel::ColPower), QStringLiteral("2.5"));
         QCOMPARE(f.cell(0, TSectionsModel::ColPhases), QStringLiteral("3"));
         QCOMPARE(f.cell(0, TSectionsModel::ColMark), QStringLiteral("АС"));
@@ -132,21 +133,47 @@ private slots:
             QCOMPARE(dlg->frUserKnot1->neCode->text(), QStringLiteral("347"));
             QCOMPARE(dlg->NumEditBeg->value(), 3);
         });
-        QCOMPARE(f.host.Doc.Lines[0].ParcelCount(), 3);
+        QCOMPARE(f.doc.Work().Lines[0].ParcelCount(), 3);
         QCOMPARE(f.frame.CurrentRow(), 1);  // the row that was the last one before
 
         // One undo step per command.
-        QCOMPARE(f.host.Stack.count(), 4);
-        f.host.Stack.undo();
-        QCOMPARE(f.host.Doc.Lines[0].ParcelCount(), 2);
+        QCOMPARE(f.doc.UndoStack()->count(), 4);
+        f.doc.UndoStack()->undo();
+        QCOMPARE(f.doc.Work().Lines[0].ParcelCount(), 2);
         QCOMPARE(f.frame.SectionsModel->rowCount(), 2);
-        f.host.Stack.undo();
-        f.host.Stack.undo();
-        QCOMPARE(f.host.Doc.Lines[0].ParcelCount(), 0);
+        f.doc.UndoStack()->undo();
+        f.doc.UndoStack()->undo();
+        QCOMPARE(f.doc.Work().Lines[0].ParcelCount(), 0);
         QCOMPARE(f.frame.SectionsModel->rowCount(), 1);
         QVERIFY(!f.frame.ActParcelDel->isEnabled());
-        f.host.Stack.redo();
+        f.doc.UndoStack()->redo();
         QCOMPARE(f.cell(0, TSectionsModel::ColLength), QStringLiteral("120"));
+    }
+
+    // A change refreshes the sections grid once; its undo shows the line and the row it
+    // changed, also when another line is shown, and so does its redo.
+    void oneRefreshPerChangeAndUndoShowsIt() {
+        Fixture f;
+        f.addLine(1, 3);
+        f.addLine(2, 2);
+        f.frame.Refill();
+        f.frame.SelectRow(2);
+        QSignalSpy resets(f.frame.SectionsModel, &QAbstractItemModel::modelReset);
+        sectionCommand(f.frame.ActParcelEdit, [](TFormParcel* dlg) { dlg->seLength->setValue(77); });
+        QCOMPARE(f.doc.Work().Lines[0].Parcels[2].Length, 77);
+        QCOMPARE(resets.count(), 1);
+
+        f.frame.SelectLine(1);
+        resets.clear();
+        f.doc.UndoStack()->undo();
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(f.frame.ShownLine(), 0);
+        QCOMPARE(f.frame.CurrentRow(), 2);
+        f.frame.SelectLine(1);
+        f.doc.UndoStack()->redo();
+        QCOMPARE(f.frame.ShownLine(), 0);
+        QCOMPARE(f.frame.CurrentRow(), 2);
+        QCOMPARE(f.cell(2, TSectionsModel::ColLength), QStringLiteral("77"));
     }
 
     // A section with two consumer groups has two rows, the second with its section columns in
@@ -154,8 +181,8 @@ private slots:
     void twoConsumerGroups() {
         Fixture f;
         f.addLine(1, 3);
-        f.host.Doc.Lines[0].Parcels[1].Ucount = 2;
-        f.host.Doc.Lines[0].Parcels[1].Users[1] = {.code = 219, .numb = 1, .bED = true};
+        f.doc.Work().Lines[0].Parcels[1].Ucount = 2;
+        f.doc.Work().Lines[0].Parcels[1].Users[1] = {.code = 219, .numb = 1, .bED = true};
         f.frame.Refill();
         QCOMPARE(f.frame.SectionsModel->rowCount(), 4);
         const auto silver = [&](int row, int column) {
@@ -177,7 +204,7 @@ private slots:
             QCOMPARE(dlg->NumEditBeg->value(), 2);
             dlg->seLength->setValue(77);
         });
-        QCOMPARE(f.host.Doc.Lines[0].Parcels[1].Length, 77);
+        QCOMPARE(f.doc.Work().Lines[0].Parcels[1].Length, 77);
         QCOMPARE(f.frame.CurrentRow(), 2);
 
         // Copy: the selected rows under the captions, tab-separated.
@@ -189,7 +216,7 @@ private slots:
 
         answerNextQuestion(QMessageBox::Yes);
         f.frame.ActParcelDel->trigger();
-        QCOMPARE(f.host.Doc.Lines[0].ParcelCount(), 2);
+        QCOMPARE(f.doc.Work().Lines[0].ParcelCount(), 2);
         QCOMPARE(f.frame.SectionsModel->rowCount(), 2);
         QCOMPARE(f.frame.CurrentRow(), 1);  // the same row, or the last when fewer
     }
@@ -206,13 +233,13 @@ private slots:
             QCOMPARE(dlg->seLength->value(), 45);
             dlg->NumEditEnd->setValue(1);
         });
-        QCOMPARE(f.host.Doc.Lines[0].Parcels[0].Beg, 5);
-        QCOMPARE(f.host.Doc.Lines[0].Parcels[1].Beg, 1);
+        QCOMPARE(f.doc.Work().Lines[0].Parcels[0].Beg, 5);
+        QCOMPARE(f.doc.Work().Lines[0].Parcels[1].Beg, 1);
         QCOMPARE(f.frame.CurrentRow(), 0);
         f.frame.SelectRow(2);
         sectionCommand(f.frame.ActParcelIns, [](TFormParcel* dlg) { QCOMPARE(dlg->NumEditBeg->value(), 0); });
-        QCOMPARE(f.host.Doc.Lines[0].ParcelCount(), 4);
-        QCOMPARE(f.host.Doc.Lines[0].Parcels[2].Beg, 0);
+        QCOMPARE(f.doc.Work().Lines[0].ParcelCount(), 4);
+        QCOMPARE(f.doc.Work().Lines[0].Parcels[2].Beg, 0);
     }
 
     // Line commands: insert before the current line with the largest number + 1, renumber,
@@ -232,7 +259,7 @@ private slots:
                           f.frame.LineGrid->visualRect(f.frame.LinesModel->index(0, 0)).center());
         QCOMPARE(f.frame.ShownLine(), 0);
         QCOMPARE(f.frame.CurrentRow(), 3);  // the row selected before switching
-        QCOMPARE(f.host.Doc.Lines[1].CurrentRow, 1);
+        QCOMPARE(f.doc.Work().Lines[1].CurrentRow, 1);
 
         onNextModal<TNewLineForm>([](TNewLineForm* dlg) {
             QCOMPARE(dlg->Number(), 4);  // the largest number + 1
@@ -240,8 +267,8 @@ private slots:
             dlg->accept();
         });
         f.frame.ActLineInsert->trigger();
-        QCOMPARE(f.host.Doc.Lines[0].Numb, 3);
-        QCOMPARE(f.host.Doc.Lines[0].ParcelCount(), 0);
+        QCOMPARE(f.doc.Work().Lines[0].Numb, 3);
+        QCOMPARE(f.doc.Work().Lines[0].ParcelCount(), 0);
         QCOMPARE(f.frame.ShownLine(), 0);
         QStringList shown;
         for (int r = 0; r < 3; ++r) shown << f.lineCell(r);
@@ -257,11 +284,11 @@ private slots:
         });
         f.frame.LineGrid->setFocus();
         QTest::keyClick(f.frame.LineGrid, Qt::Key_Return);
-        QCOMPARE(f.host.Doc.Lines[0].Numb, 17);
+        QCOMPARE(f.doc.Work().Lines[0].Numb, 17);
         QVERIFY(f.frame.LinesModel->Warning(0).contains(QStringLiteral("1..16")));
         QVERIFY(f.frame.LinesModel->Warning(1).isEmpty());
 
-        // The modification goes through the host as one step.
+        // The modification goes through the document as one step.
         f.frame.SetLineModifier([](QWidget*, editor::TParcelList& line) {
             for (auto& p : line.Parcels) p.Wires[0].Section = 70;
             return true;
@@ -269,10 +296,10 @@ private slots:
         f.frame.SelectLine(1);
         QVERIFY(f.frame.ActLineModif->isEnabled());
         f.frame.ActLineModif->trigger();
-        QCOMPARE(f.host.Doc.Lines[1].Parcels[3].Wires[0].Section, 70);
+        QCOMPARE(f.doc.Work().Lines[1].Parcels[3].Wires[0].Section, 70);
         QCOMPARE(f.cell(0, TSectionsModel::ColPhaseSection), QStringLiteral("70"));
-        f.host.Stack.undo();
-        QCOMPARE(f.host.Doc.Lines[1].Parcels[3].Wires[0].Section, 16);
+        f.doc.UndoStack()->undo();
+        QCOMPARE(f.doc.Work().Lines[1].Parcels[3].Wires[0].Section, 16);
 
         // Delete with the key, the question answered; the last line leaves one empty row in
         // both grids and only "Создать".
@@ -281,7 +308,7 @@ private slots:
             f.frame.LineGrid->setFocus();
             QTest::keyClick(f.frame.LineGrid, Qt::Key_Delete);
         }
-        QCOMPARE(f.host.Doc.LineCount(), 0);
+        QCOMPARE(f.doc.Work().LineCount(), 0);
         QCOMPARE(f.frame.LinesModel->rowCount(), 1);
         QCOMPARE(f.lineCell(0), QString());
         QCOMPARE(f.frame.SectionsModel->rowCount(), 1);
@@ -292,11 +319,11 @@ private slots:
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
 
         // Undo brings the lines back one by one; "No" deletes nothing.
-        f.host.Stack.undo();
-        QCOMPARE(f.host.Doc.LineCount(), 1);
+        f.doc.UndoStack()->undo();
+        QCOMPARE(f.doc.Work().LineCount(), 1);
         answerNextQuestion(QMessageBox::No);
         f.frame.ActLineDel->trigger();
-        QCOMPARE(f.host.Doc.LineCount(), 1);
+        QCOMPARE(f.doc.Work().LineCount(), 1);
     }
 
     // The editor adds no section and no line beyond what a project file holds, so that a saved

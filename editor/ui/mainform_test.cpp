@@ -25,6 +25,9 @@
 #include "editor/ui/frsech.h"
 #include "editor/ui/markcell.h"
 #include "editor/ui/qx4main.h"
+#include "editor/ui/qxcableeditdlg.h"
+#include "editor/ui/qxcableitemdlg.h"
+#include "editor/ui/uitestutil.h"
 #include "editor/ui/qxlinemodifdlg.h"
 #include "editor/ui/qxprojectdlg.h"
 #include "editor/ui/qxzachitadlg.h"
@@ -65,7 +68,7 @@ public:
     void ReportError(const QString& text) override { errors << text; }
 
     void Rename(const char* utf8) {
-        ChangeDocument(QStringLiteral("Имя"), [utf8](TQuorv04_Project& p) { p.Name = q04::cp1251(utf8); });
+        Document().Change(QStringLiteral("Имя"), [utf8](TQuorv04_Project& p) { p.Name = q04::cp1251(utf8); });
     }
 };
 
@@ -85,7 +88,7 @@ private slots:
     void actions_data();
     void actions();
     void recentProjectsAreRemembered();
-    void changedCablesAreSavedAtShutDown();
+    void changedCablesAreSavedWhenEdited();
     void projectNameOfThePath_data();
     void projectNameOfThePath();
     void savePrompt_data();
@@ -197,7 +200,7 @@ void MainFormTest::recentProjectsAreRemembered() {
     QCOMPARE(form.ProjectFileName(), first);
 }
 
-void MainFormTest::changedCablesAreSavedAtShutDown() {
+void MainFormTest::changedCablesAreSavedWhenEdited() {
     QString path;
     {
         TScriptedForm form;
@@ -209,7 +212,18 @@ void MainFormTest::changedCablesAreSavedAtShutDown() {
     }
     {
         TScriptedForm form;
-        form.Cables().Add({q04::cp1251("АВВГ 4х16"), 0, 0});
+        form.dialog = [](QDialog& shown) {
+            auto* cables = qobject_cast<q04::ui::TCableEditDlg*>(&shown);
+            if (!cables) return false;
+            q04::ui::test::onNextModal<q04::ui::TCableItemDlg>([](q04::ui::TCableItemDlg* item) {
+                item->EditMark->setText(QStringLiteral("АВВГ 4х16"));
+                item->BtnOk->click();
+            });
+            cables->BtnCreate->click();
+            return true;
+        };
+        form.ActGuideCables->trigger();
+        QVERIFY(QFile::exists(path));  // written with the change, not only at the end
         QVERIFY(form.close());
     }
     q04::refdata::TCableList cables;
@@ -377,8 +391,9 @@ void MainFormTest::unwritableFileKeepsTheProjectModified() {
 void MainFormTest::currentRowIsNotAModification() {
     TScriptedForm form;
     QVERIFY(form.LoadProjectFile(kSample));
-    form.Work().Lines[0].CurrentRow = 3;
-    form.RefreshViews();
+    form.Document().Change(QStringLiteral("Строка"), [](TQuorv04_Project& p) { p.Lines[0].CurrentRow = 3; });
+    QCOMPARE(form.Work().Lines[0].CurrentRow, 3);
+    QVERIFY(!form.UndoStack()->canUndo());
     QVERIFY(!form.IsModified());
     QVERIFY(!form.isWindowModified());
     QVERIFY(form.close());
@@ -473,7 +488,8 @@ void MainFormTest::projectDialogReset() {
     TQuorv04_Project project;
     QVERIFY(project.LoadFromFile(kSample));
     const auto lines = project.Lines;
-    dialog.Reset(project);
+    q04::ui::TDocument::ResetSettings(project);
+    dialog.Fill(project);
     const std::string first = q04::refdata::WireMarks().At(0).Mark;
     QCOMPARE(q04::ui::fromCp1251(first), QStringLiteral("СИП"));
     for (int i = 0; i < 10; ++i) {
@@ -520,7 +536,8 @@ void MainFormTest::protectionDialogMarksLines() {
     q04::ui::TFormZachita dialog(reg.Schemes());
     TQuorv04_Project project;
     QVERIFY(project.LoadFromFile(kSample));
-    dialog.Reset(project);
+    q04::ui::TDocument::ResetProtection(project);
+    dialog.Fill(project);
     project.ZachMask[3] = 0x77;  // bytes outside lines 1..16 are left alone
     for (int n = 1; n <= 16; ++n) QVERIFY2(!dialog.ZLines->IsMarked(n), qPrintable(QString::number(n)));
     dialog.show();

@@ -126,27 +126,6 @@ int RunDesktop(int& argc, char** argv) {
     return editor::FinishTermination(status);
 }
 
-// One undoable change of the working document: the document before and after it.
-class TMainForm::TDocumentCommand : public QUndoCommand {
-public:
-    TDocumentCommand(TMainForm& form, const QString& label, editor::TQuorv04_Project before,
-                     editor::TQuorv04_Project after)
-        : QUndoCommand(label), form_(form), before_(std::move(before)), after_(std::move(after)) {}
-
-    void undo() override { Show(before_); }
-    void redo() override { Show(after_); }
-
-private:
-    void Show(const editor::TQuorv04_Project& project) {
-        form_.work_ = project;
-        form_.RefreshViews();
-    }
-
-    TMainForm& form_;
-    editor::TQuorv04_Project before_;
-    editor::TQuorv04_Project after_;
-};
-
 const QString TMainForm::kCaption =
     QStringLiteral("Quorvex04 - Расчёт сетей 0.4 кВ на потери напряжения и токи короткого замыкания");
 
@@ -156,7 +135,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     reg_ = std::make_unique<refdata::TMainReg>();
     // Every number the program shows or reads has "." as its decimal separator.
     QLocale::setDefault(QLocale::c());
-    undo_ = new QUndoStack(this);
+    document_ = new TDocument(this);
     CreateActions();
     CreateMenus();
     CreateContent();
@@ -186,9 +165,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMainForm::~TMainForm() {
-    // The undo stack empties itself when it is destroyed with the window's children, after
-    // this object is gone: nothing of it may reach this window any more.
-    disconnect(undo_, nullptr, this, nullptr);
+    // The document goes with the window's children, after this object is gone: nothing of it
+    // may reach this window any more.
+    disconnect(document_, nullptr, this, nullptr);
+    disconnect(document_->UndoStack(), nullptr, this, nullptr);
 }
 
 void TMainForm::CreateActions() {
@@ -213,11 +193,11 @@ void TMainForm::CreateActions() {
                           icon("help-about", "about"));
     ActHelpGuide = action(this, "ActHelpGuide", QStringLiteral("Пом&ощь"), QStringLiteral("Помощь"),
                           icon("help-contents", "help"), QKeySequence(Qt::Key_F1));
-    ActEditUndo = undo_->createUndoAction(this, QStringLiteral("&Отменить"));
+    ActEditUndo = document_->UndoStack()->createUndoAction(this, QStringLiteral("&Отменить"));
     ActEditUndo->setObjectName("ActEditUndo");
     ActEditUndo->setIcon(icon("edit-undo", "undo"));
     ActEditUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    ActEditRedo = undo_->createRedoAction(this, QStringLiteral("&Повторить"));
+    ActEditRedo = document_->UndoStack()->createRedoAction(this, QStringLiteral("&Повторить"));
     ActEditRedo->setObjectName("ActEditRedo");
     ActEditRedo->setIcon(icon("edit-redo", "redo"));
     ActEditRedo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
@@ -238,7 +218,7 @@ void TMainForm::CreateLinesGrid() {
     LinesGrid = new TFrameLinesGrid(linesHost_);
     LinesGrid->setObjectName("FrameLinesGrid");
     linesHost_->layout()->addWidget(LinesGrid);
-    LinesGrid->AttachProject(this);
+    LinesGrid->AttachProject(document_);
     LinesGrid->SetSectionDialog(FormParcel);
     LinesGrid->SetLineModifier([this](QWidget*, editor::TParcelList& line) {
         FormLineModif->FillFromLine(line);
@@ -246,8 +226,6 @@ void TMainForm::CreateLinesGrid() {
         FormLineModif->ApplyToLine(line);
         return true;
     });
-    connect(this, &TMainForm::DocumentChanged, LinesGrid, &TFrameLinesGrid::Refresh);
-    connect(this, &TMainForm::DocumentReset, LinesGrid, &TFrameLinesGrid::Refill);
     connect(ActGuideCables, &QAction::triggered, this, [this] {
         CableEditDlg->SelectMode = false;
         RunDialog(*CableEditDlg);
@@ -379,7 +357,19 @@ void TMainForm::CreateContent() {
     connect(ButProjectClean, &QPushButton::clicked, this, &TMainForm::CleanProjectSettings);
     connect(ButZachEdit, &QPushButton::clicked, this, &TMainForm::EditProtection);
     connect(ButZachClean, &QPushButton::clicked, this, &TMainForm::CleanProtection);
-    connect(undo_, &QUndoStack::indexChanged, this, &TMainForm::UpdateCaption);
+    connect(document_->UndoStack(), &QUndoStack::indexChanged, this, &TMainForm::UpdateCaption);
+    // The summaries and the caption follow every change; the lines frame follows by itself.
+    connect(document_, &TDocument::Changed, this, [this] {
+        RefreshSummary();
+        UpdateCaption();
+    });
+    connect(document_, &TDocument::Replaced, this, [this] {
+        FormProject->Fill(Work());
+        FormZachita->Fill(Work());
+        RefreshSummary();
+        UpdateCaption();
+    });
+    connect(document_, &TDocument::SavedAs, this, &TMainForm::UpdateCaption);
 }
 
 // Start-up once every dialog exists: the cable directory, the wire marks, the engine and its
@@ -388,7 +378,6 @@ void TMainForm::CreateContent() {
 void TMainForm::StartUp() {
     // The user's own copy of the cable directory when there is one, else the one shipped.
     CableEditDlg->LoadDirectory(reg_->ExeDir());
-    cablesAtStart_.assign(cables_.begin(), cables_.end());
     refdata::WireMarks();
 
     QString error;
@@ -400,10 +389,7 @@ void TMainForm::StartUp() {
     }
     reg_->CatalogueFiles().RemoveAll();
 
-    FormProject->Reset(work_);
-    FormZachita->Fill(work_);
-    saved_ = work_;
-    RefreshViews();
+    document_->ResetToNew();
 }
 
 void TMainForm::ReportLater(const QString& text) {
@@ -414,14 +400,9 @@ void TMainForm::ReportLater(const QString& text) {
 void TMainForm::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
+    // The cable directory was written as it was edited (TCableEditDlg): writing this window's
+    // whole list now would drop what other windows added meanwhile.
     reg_->EngineFiles().RemoveAll();
-    if (std::equal(cables_.begin(), cables_.end(), cablesAtStart_.begin(), cablesAtStart_.end())) return;
-    QString error;
-    // Written to the user's data directory: the program's own directory need not be writable.
-    if (refdata::SaveToUserFile(cables_, &error))
-        cablesAtStart_.assign(cables_.begin(), cables_.end());
-    else
-        ReportError(error);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -434,37 +415,19 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TMainForm::ChangeDocument(const QString& label, const DocumentEdit& edit) {
-    editor::TQuorv04_Project after = work_;
-    edit(after);
-    if (after.Equals(work_)) {
-        // Nothing that counts changed (at most run-time state): no undo step.
-        work_ = std::move(after);
-        RefreshViews();
-        return;
-    }
-    undo_->push(new TDocumentCommand(*this, label, work_, std::move(after)));
-}
-
 void TMainForm::RefreshSummary() {
-    ProName->ShowProject(work_, reg_->Zones());
-    Sech->ShowProject(work_);
+    ProName->ShowProject(Work(), reg_->Zones());
+    Sech->ShowProject(Work());
     const refdata::TFNameList& schemes = reg_->Schemes();
-    const int scheme = schemes.IndexOfNumber(work_.TypeZach);
+    const int scheme = schemes.IndexOfNumber(Work().TypeZach);
     const bool known = scheme < schemes.Count();
-    RzLabelTypeZach->setText(known ? fromCp1251(schemes.At(scheme).DisplayText()) : QString::number(work_.TypeZach));
+    RzLabelTypeZach->setText(known ? fromCp1251(schemes.At(scheme).DisplayText()) : QString::number(Work().TypeZach));
     RzLabelTypeZach->setToolTip(known ? fromCp1251(schemes.At(scheme).Caption) : QString());
-    RzLabelZach->setText(work_.bSelStandard ? QStringLiteral("Типовая") : QStringLiteral("По расчетному току"));
-}
-
-void TMainForm::RefreshViews() {
-    RefreshSummary();
-    UpdateCaption();
-    emit DocumentChanged();
+    RzLabelZach->setText(Work().bSelStandard ? QStringLiteral("Типовая") : QStringLiteral("По расчетному току"));
 }
 
 void TMainForm::UpdateCaption() {
-    const QString name = editor::ProjectNameOf(fileName_);
+    const QString name = editor::ProjectNameOf(ProjectFileName());
     PanelProjectName->setText(name.isEmpty() ? QString() : QStringLiteral("Проект: ") + name);
     setWindowTitle(name.isEmpty() ? kCaption + QStringLiteral("[*]") : name + QStringLiteral("[*] - ") + kCaption);
     setWindowModified(IsModified());
@@ -482,15 +445,7 @@ bool TMainForm::MaybeSave() {
 
 bool TMainForm::NewProject() {
     if (!MaybeSave()) return false;
-    work_.ClearLines();
-    FormProject->Reset(work_);
-    FormZachita->Reset(work_);
-    saved_ = work_;
-    // A new project has no file yet: the next Save asks for a name.
-    fileName_.clear();
-    undo_->clear();
-    RefreshViews();
-    emit DocumentReset();
+    document_->ResetToNew();
     return true;
 }
 
@@ -502,26 +457,16 @@ bool TMainForm::OpenProject() {
 }
 
 bool TMainForm::LoadProjectFile(const QString& path) {
-    editor::TQuorv04_Project loaded = work_;
-    std::string error;
-    if (!loaded.LoadFromFile(path, &error)) {
-        ReportError(error.empty() ? QStringLiteral("Не удаётся прочитать файл %1").arg(QDir::toNativeSeparators(path))
-                                  : QString::fromStdString(error));
+    QString error;
+    if (!document_->Open(path, &error)) {
+        ReportError(error);
         if (!QFileInfo::exists(path)) {
-            recent_.removeAll(path);
+            recent_.removeAll(QFileInfo(path).absoluteFilePath());
             UpdateRecentMenu();
         }
         return false;
     }
-    work_ = std::move(loaded);
-    fileName_ = QFileInfo(path).absoluteFilePath();
-    FormProject->Fill(work_);
-    FormZachita->Fill(work_);
-    saved_ = work_;
-    undo_->clear();
     AddRecent(path);
-    RefreshViews();
-    emit DocumentReset();
     return true;
 }
 
@@ -543,15 +488,8 @@ bool TMainForm::ImportJob() {
         ReportError(fromCp1251(result.Message));
         return false;
     }
-    work_ = result.Project;
     // Not saved yet: the project has no file and counts as modified until it is saved.
-    saved_ = editor::TQuorv04_Project();
-    fileName_.clear();
-    FormProject->Fill(work_);
-    FormZachita->Fill(work_);
-    undo_->clear();
-    RefreshViews();
-    emit DocumentReset();
+    document_->Replace(result.Project, QString(), false);
     if (!result.Notes.empty()) {
         QStringList notes;
         for (const std::string& note : result.Notes) notes << fromCp1251(note);
@@ -582,53 +520,59 @@ void TMainForm::OpenFromCommandLine(const QStringList& arguments) {
 }
 
 bool TMainForm::SaveProject() {
-    if (fileName_.isEmpty()) return SaveProjectAs();
-    return WriteProject(fileName_);
+    if (ProjectFileName().isEmpty()) return SaveProjectAs();
+    if (document_->FileChangedOnDisk()) {
+        // Another window or program saved the file since it was read here: its work is not
+        // overwritten without asking.
+        switch (AskChangedOnDisk(ProjectFileName())) {
+            case DiskAnswer::Reload: return LoadProjectFile(ProjectFileName());
+            case DiskAnswer::Overwrite: break;
+            case DiskAnswer::Cancel: return false;
+        }
+    }
+    return WriteProject(ProjectFileName());
 }
 
 bool TMainForm::SaveProjectAs() {
-    const QString path = ChooseSavePath(editor::ProjectNameOf(fileName_));
+    const QString path = ChooseSavePath(editor::ProjectNameOf(ProjectFileName()));
     if (path.isEmpty()) return false;
     return WriteProject(path);
 }
 
 bool TMainForm::WriteProject(const QString& path) {
-    std::string error;
-    if (!work_.SaveToFile(path, &error)) {
-        ReportError(QString::fromStdString(error));
+    QString error;
+    if (!document_->Save(path, &error)) {
+        ReportError(error);
         return false;
     }
-    fileName_ = QFileInfo(path).absoluteFilePath();
-    saved_ = work_;
     AddRecent(path);
-    RefreshViews();
     return true;
 }
 
 void TMainForm::EditProjectSettings() {
-    FormProject->Fill(work_);
+    FormProject->Fill(Work());
     if (!RunDialog(*FormProject)) return;
-    ChangeDocument(QStringLiteral("Общие данные по проекту"),
+    document_->Change(QStringLiteral("Общие данные по проекту"),
                    [this](editor::TQuorv04_Project& project) { FormProject->ReadBack(project); });
 }
 
 void TMainForm::CleanProjectSettings() {
     if (!Confirm(QStringLiteral("Вы уверены, что хотите очистить данные по проекту ?"))) return;
-    ChangeDocument(QStringLiteral("Очистка данных по проекту"),
-                   [this](editor::TQuorv04_Project& project) { FormProject->Reset(project); });
+    document_->Change(QStringLiteral("Очистка данных по проекту"),
+                   [](editor::TQuorv04_Project& project) { TDocument::ResetSettings(project); });
 }
 
 void TMainForm::EditProtection() {
-    FormZachita->Fill(work_);
+    FormZachita->Fill(Work());
     if (!RunDialog(*FormZachita)) return;
-    ChangeDocument(QStringLiteral("Данные по защите"),
+    document_->Change(QStringLiteral("Данные по защите"),
                    [this](editor::TQuorv04_Project& project) { FormZachita->ReadBack(project); });
 }
 
 void TMainForm::CleanProtection() {
     if (!Confirm(QStringLiteral("Вы уверены, что хотите очистить данные по защите ?"))) return;
-    ChangeDocument(QStringLiteral("Очистка данных по защите"),
-                   [this](editor::TQuorv04_Project& project) { FormZachita->Reset(project); });
+    document_->Change(QStringLiteral("Очистка данных по защите"),
+                   [](editor::TQuorv04_Project& project) { TDocument::ResetProtection(project); });
 }
 
 void TMainForm::CalcExecute() {
@@ -656,7 +600,7 @@ TMainForm::SaveAnswer TMainForm::AskSave() {
 }
 
 QString TMainForm::StartFolder() const {
-    if (!fileName_.isEmpty()) return QFileInfo(fileName_).absolutePath();
+    if (!ProjectFileName().isEmpty()) return QFileInfo(ProjectFileName()).absolutePath();
     if (!lastFolder_.isEmpty() && QFileInfo(lastFolder_).isDir()) return lastFolder_;
     return fromLocal(reg_->ExeDir());
 }
@@ -687,6 +631,24 @@ QString TMainForm::ChooseSavePath(const QString& proposed) {
 bool TMainForm::RunDialog(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
 
 bool TMainForm::Confirm(const QString& question) { return askYesNo(this, QStringLiteral("Вопрос"), question); }
+
+TMainForm::DiskAnswer TMainForm::AskChangedOnDisk(const QString& path) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Сохранение"),
+                    QStringLiteral("Файл %1 изменён другой программой или другим окном после того, как был прочитан.\n\n"
+                                   "Загрузить его заново (изменения в этом окне пропадут), записать поверх него "
+                                   "или отменить сохранение?")
+                        .arg(QDir::toNativeSeparators(path)),
+                    QMessageBox::NoButton, this);
+    QPushButton* reload = box.addButton(QStringLiteral("&Загрузить заново"), QMessageBox::DestructiveRole);
+    QPushButton* overwrite = box.addButton(QStringLiteral("&Записать поверх"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == reload) return DiskAnswer::Reload;
+    if (box.clickedButton() == overwrite) return DiskAnswer::Overwrite;
+    return DiskAnswer::Cancel;
+}
 
 void TMainForm::ReportError(const QString& text) { showError(this, text); }
 

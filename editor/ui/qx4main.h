@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "editor/qxdata.h"
-#include "editor/ui/dochost.h"
+#include "editor/ui/qxdocument.h"
 #include "refdata/qxcablesdata.h"
 #include "refdata/qxeldemanddata.h"
 
@@ -52,7 +52,7 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-class TMainForm : public QMainWindow, public TDocumentHost {
+class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
     static const QString kCaption;  // the window's caption without a project
@@ -60,21 +60,16 @@ public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // The document (TDocumentHost).
-    editor::TQuorv04_Project& Work() override { return work_; }
-    void ChangeDocument(const QString& label, const DocumentEdit& edit) override;
-
-    // The snapshot of the last save, open or new project; "modified" means Work() differs.
-    const editor::TQuorv04_Project& Saved() const { return saved_; }
-    bool IsModified() const { return editor::IsModified(work_, saved_); }
-    // The path of the project file; empty until a project is opened or saved.
-    const QString& ProjectFileName() const { return fileName_; }
+    // The project being edited, and short ways to its parts.
+    TDocument& Document() const { return *document_; }
+    editor::TQuorv04_Project& Work() const { return document_->Work(); }
+    bool IsModified() const { return document_->IsModified(); }
+    const QString& ProjectFileName() const { return document_->FileName(); }
+    QUndoStack* UndoStack() const { return document_->UndoStack(); }
 
     refdata::TMainReg& MainReg() { return *reg_; }
     refdata::TCableList& Cables() { return cables_; }
     refdata::TElDemandList& Catalogue() { return catalogue_; }
-    QUndoStack* UndoStack() const { return undo_; }
-    // The empty place, with a vertical layout, that the lines and sections editor fills.
 
     // Project commands. Each returns false when it was cancelled or failed.
     bool NewProject();
@@ -102,8 +97,6 @@ public:
 
     // Both summary groups from the working document.
     void RefreshSummary();
-    // Summaries, caption and modified mark, then DocumentChanged for the other views.
-    void RefreshViews();
 
     // Interaction with the user; tests replace them.
     enum class SaveAnswer { Save, Discard, Cancel };
@@ -120,6 +113,10 @@ public:
     virtual bool RunDialog(QDialog& dialog);
     // A warning question with Yes and No; true for Yes.
     virtual bool Confirm(const QString& question);
+    // The project file was changed on disk since it was read or written (by another window or
+    // program): what Save does about it.
+    enum class DiskAnswer { Reload, Overwrite, Cancel };
+    virtual DiskAnswer AskChangedOnDisk(const QString& path);
     virtual void ReportError(const QString& text);
 
     // Actions (menus, tool bar, keys).
@@ -170,18 +167,10 @@ public slots:
     // Opens the user guide with the desktop's viewer.
     void ShowGuide();
 
-signals:
-    // After every change of the working document (edit, undo, redo, new, open).
-    void DocumentChanged();
-    // After New and Open: the document was replaced as a whole.
-    void DocumentReset();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    class TDocumentCommand;
-
     void CreateActions();
     void CreateMenus();
     void CreateContent();
@@ -198,13 +187,9 @@ private:
     void ReportLater(const QString& text);
 
     std::unique_ptr<refdata::TMainReg> reg_;
-    editor::TQuorv04_Project work_;
-    editor::TQuorv04_Project saved_;
-    QString fileName_;
+    TDocument* document_ = nullptr;
     refdata::TCableList cables_;
-    std::vector<refdata::TCable> cablesAtStart_;
     refdata::TElDemandList catalogue_;
-    QUndoStack* undo_ = nullptr;
     QWidget* linesHost_ = nullptr;
     QMessageBox* savePrompt_ = nullptr;
     QMenu* recentMenu_ = nullptr;

@@ -1,5 +1,7 @@
 #include "editor/ui/qxcableeditdlg.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -136,9 +138,36 @@ TCableEditDlg::TCableEditDlg(refdata::TCableList& list, TCableItemDlg& itemDlg, 
 }
 
 void TCableEditDlg::LoadDirectory(const std::string& exeDir) {
+    exeDir_ = exeDir;
     list_.Load(refdata::CableFileToRead(exeDir));
     FillGrid();
 }
+
+bool TCableEditDlg::store(const std::function<void(refdata::TCableList&)>& change) {
+    // What this window shows stands in for the directory when there is none to read.
+    refdata::TCableList merged = list_;
+    if (!exeDir_.empty()) merged.Load(refdata::CableFileToRead(exeDir_));
+    change(merged);
+    QString error;
+    if (!refdata::SaveToUserFile(merged, &error)) {
+        change(list_);
+        FillGrid();
+        showError(this, error);
+        return false;
+    }
+    list_ = merged;
+    FillGrid();
+    return true;
+}
+
+namespace {
+
+int positionOf(const refdata::TCableList& list, const refdata::TCable& cable) {
+    const auto it = std::find(list.begin(), list.end(), cable);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+}  // namespace
 
 refdata::TCable TCableEditDlg::GetSelected() const {
     if (SelRow < 0 || SelRow >= list_.Count()) return {};
@@ -165,6 +194,8 @@ void TCableEditDlg::selectRow(int row) {
 }
 
 void TCableEditDlg::showEvent(QShowEvent* event) {
+    // What other windows wrote since: the directory as it is on disk now.
+    if (!exeDir_.empty() && list_.Load(refdata::CableFileToRead(exeDir_))) FillGrid();
     PanelSelect->setVisible(SelectMode);
     PanelEdit->setVisible(!SelectMode);
     (SelectMode ? BtnSelect : BtnClose)->setDefault(true);
@@ -178,8 +209,7 @@ void TCableEditDlg::Create() {
     if (itemDlg_.exec() != QDialog::Accepted) return;
     refdata::TCable cable;
     itemDlg_.GetCable(cable);
-    list_.Add(cable);
-    FillGrid();
+    store([&cable](refdata::TCableList& list) { list.Add(cable); });
     selectRow(list_.Count() - 1);
 }
 
@@ -187,19 +217,26 @@ void TCableEditDlg::Edit() {
     if (SelRow < 0 || SelRow >= list_.Count()) return;
     itemDlg_.SetCable(list_.At(SelRow));
     if (itemDlg_.exec() != QDialog::Accepted) return;
+    const refdata::TCable before = list_.At(SelRow);
     refdata::TCable cable;
     itemDlg_.GetCable(cable);
-    list_.Replace(SelRow, cable);
-    Model->RowChanged(SelRow);
-    selectRow(SelRow);
+    store([&](refdata::TCableList& list) {
+        const int at = positionOf(list, before);
+        if (at >= 0)
+            list.Replace(at, cable);
+        else
+            list.Add(cable);  // another window deleted it meanwhile: the change is not lost
+    });
+    const int at = positionOf(list_, cable);
+    selectRow(at >= 0 ? at : SelRow);
 }
 
 void TCableEditDlg::Delete() {
     if (list_.Count() == 0) return;
     if (!askYesNo(this, QStringLiteral("Вопрос"), QStringLiteral("Вы уверены что хотите удалить кабель ?"))) return;
-    if (SelRow >= 0) {
-        list_.DeleteAt(SelRow);
-        FillGrid();
+    if (SelRow >= 0 && SelRow < list_.Count()) {
+        const refdata::TCable gone = list_.At(SelRow);
+        store([&gone](refdata::TCableList& list) { list.DeleteAt(positionOf(list, gone)); });
     }
     selectRow(std::min(SelRow, Model->rowCount() - 1));
     UpdateButtons();

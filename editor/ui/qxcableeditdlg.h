@@ -6,6 +6,9 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 
+#include <functional>
+#include <string>
+
 #include <string>
 
 #include "refdata/qxcablesdata.h"
@@ -46,10 +49,13 @@ public:
     TCableEditDlg(refdata::TCableList& list, TCableItemDlg& itemDlg, QWidget* parent = nullptr);
 
     // Reads the directory: the user's copy when there is one, else the one beside the program.
+    // From then on each confirmed change is written at once, into the directory as it is on
+    // disk at that moment, so that what another window wrote meanwhile stays.
     void LoadDirectory(const std::string& exeDir);
     // The entry at SelRow, after the dialog closed with OK in select mode; an empty cable when
     // the directory is empty.
     refdata::TCable GetSelected() const;
+
     void FillGrid();
     void UpdateButtons();
 
@@ -78,6 +84,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Applies one confirmed change to the directory on disk as it is now and writes it; the
+    // dialog then shows that merged directory. When it cannot be written the change stays in
+    // this window only and the user is told.
+    bool store(const std::function<void(refdata::TCableList&)>& change);
+    std::string exeDir_;
+
     void selectRow(int row);
     void onDoubleClick();
 

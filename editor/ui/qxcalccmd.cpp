@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include "common/messages.h"
+#include "common/codepage.h"
+#include "editor/qxcalc.h"
 #include "editor/qxresults.h"
 #include "editor/ui/frlinesgrid.h"
 #include "editor/ui/qx4main.h"
@@ -22,8 +24,8 @@ TCalcCommand::TCalcCommand(TMainForm* main)
     });
     job_.OnFinished = [this](const editor::TCalcResult& r) { finished(r); };
     // Results windows of earlier calculations say so once the project changes.
-    connect(main_, &TMainForm::DocumentChanged, this, &TCalcCommand::markOutdated);
-    connect(main_, &TMainForm::DocumentReset, this, &TCalcCommand::markOutdated);
+    connect(&main_->Document(), &TDocument::Changed, this, &TCalcCommand::markOutdated);
+    connect(&main_->Document(), &TDocument::Replaced, this, &TCalcCommand::markOutdated);
 }
 
 std::vector<TFormResults*> TCalcCommand::ResultWindows() const {
@@ -35,16 +37,19 @@ std::vector<TFormResults*> TCalcCommand::ResultWindows() const {
 
 void TCalcCommand::markOutdated() {
     for (const Shown& s : windows_)
-        if (s.Window && editor::IsModified(main_->Work(), s.Project)) s.Window->MarkOutdated();
+        if (s.Window) s.Window->SetOutdated(editor::IsModified(main_->Document().Work(), s.Project));
 }
 
 void TCalcCommand::Execute() {
     if (job_.Running()) return;
     refdata::TMainReg& reg = main_->MainReg();
     editor::TCalcSetup setup = editor::CalcSetupOf(reg, QFileInfo(QFile::decodeName(reg.EnginePath().c_str())).isExecutable());
-    calculated_ = main_->Work();
+    calculated_ = main_->Document().Work();
     if (const auto stopped = job_.Start(calculated_, setup)) {
-        // A failed check, the job file that cannot be written, the engine that is not there.
+        // A failed check, the job file that cannot be written, the engine that is not there. A
+        // check about a line or a section shows it in the window behind the message.
+        if (const auto failed = editor::CheckProjectAt(calculated_); failed && failed->Line >= 0)
+            showParcel(failed->Line, failed->Parcel);
         main_->ReportError(stopped->Message);
         return;
     }
@@ -71,8 +76,11 @@ void TCalcCommand::showResults(const editor::TCalcResult& result) {
         main_->ReportError(QString::fromStdString(read.Error));
         return;
     }
-    const QString name = main_->ProjectFileName().isEmpty() ? FromCp1251(calculated_.Name).trimmed()
-                                                            : editor::ProjectNameOf(main_->ProjectFileName());
+    // The substation's number is the project's own; a run stopped before its report did not
+    // print it.
+    if (!read.Results->ReportWritten) read.Results->Substation.Number = calculated_.NumbTP;
+    const QString name = main_->Document().FileName().isEmpty() ? FromCp1251(calculated_.Name).trimmed()
+                                                            : editor::ProjectNameOf(main_->Document().FileName());
     auto* window = new TFormResults(std::move(*read.Results), editor::LimitsOf(calculated_, result.Nodes), name,
                                     QDateTime::currentDateTime(), main_);
     window->SetDrawingTitle(editor::DrawingTitleOf(calculated_, name.toStdString()));
@@ -85,7 +93,7 @@ void TCalcCommand::showResults(const editor::TCalcResult& result) {
 }
 
 void TCalcCommand::SelectSection(int lineIndex, int userStart, int userEnd) {
-    const editor::TQuorv04_Project& p = main_->Work();
+    const editor::TQuorv04_Project& p = main_->Document().Work();
     if (lineIndex < 0 || lineIndex >= static_cast<int>(p.Lines.size()) || !main_->LinesGrid) return;
     const editor::TParcelList& line = p.Lines[static_cast<std::size_t>(lineIndex)];
     // The section that ends at the node (a section split by the engine: the one that starts
@@ -96,6 +104,15 @@ void TCalcCommand::SelectSection(int lineIndex, int userStart, int userEnd) {
     for (int i = 0; i < static_cast<int>(line.Parcels.size()) && parcel < 0; ++i)
         if (line.Parcels[static_cast<std::size_t>(i)].Beg == userStart) parcel = i;
     if (parcel < 0) return;
+    showParcel(lineIndex, parcel);
+    main_->raise();
+    main_->activateWindow();
+}
+
+void TCalcCommand::showParcel(int lineIndex, int parcel) {
+    const editor::TQuorv04_Project& p = main_->Document().Work();
+    if (lineIndex < 0 || lineIndex >= p.LineCount() || !main_->LinesGrid) return;
+    const editor::TParcelList& line = p.Lines[static_cast<std::size_t>(lineIndex)];
     editor::TParIndexList rows;
     rows.Build(line);
     int row = -1;
@@ -103,8 +120,6 @@ void TCalcCommand::SelectSection(int lineIndex, int userStart, int userEnd) {
         if (rows.Items[static_cast<std::size_t>(r)].Parcel == parcel) row = r;
     main_->LinesGrid->SelectLine(lineIndex);
     if (row >= 0) main_->LinesGrid->SelectRow(row);
-    main_->raise();
-    main_->activateWindow();
 }
 
 }  // namespace q04::ui

@@ -35,6 +35,8 @@ public:
     void SelectSection(int lineIndex, int userStart, int userEnd);
 
 private:
+    // Shows the section at `parcel` (or only the line, for -1) of the line at `lineIndex`.
+    void showParcel(int lineIndex, int parcel);
     void finished(const editor::TCalcResult& result);
     void showResults(const editor::TCalcResult& result);
 

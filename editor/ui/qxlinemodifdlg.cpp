@@ -15,6 +15,7 @@
 #include "editor/qxjobcheck.h"
 #include "editor/ui/cptext.h"
 #include "editor/ui/limitspin.h"
+#include "editor/ui/uiutil.h"
 #include "refdata/qxcablesdata.h"
 #include "refdata/qxwiresdata.h"
 
@@ -22,16 +23,16 @@ namespace q04::ui {
 
 namespace {
 
-// A blank item (no wire) and the ten nominal cross-sections.
+// "нет" (no wire) and the ten nominal cross-sections.
 QComboBox* sectionCombo(QWidget* parent) {
     auto* combo = new QComboBox(parent);
-    combo->addItem(QString());
+    combo->addItem(kNoWire);
     for (int i = 0; i < refdata::kNominalSectionCount; ++i) combo->addItem(QString::number(refdata::SectionOf(i)));
     combo->setCurrentIndex(0);
     return combo;
 }
 
-// Position 0 is the blank; position p > 0 is NominalSections position p - 1.
+// Position 0 is "нет"; position p > 0 is NominalSections position p - 1.
 int sectionAt(const QComboBox* combo) { return combo->currentIndex() > 0 ? refdata::SectionOf(combo->currentIndex() - 1) : 0; }
 
 void selectSection(QComboBox* combo, int section) { combo->setCurrentIndex(refdata::IndexOfSection(section) + 1); }

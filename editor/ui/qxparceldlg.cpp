@@ -25,6 +25,7 @@
 #include "editor/ui/fruserknot.h"
 #include "editor/ui/qxcableeditdlg.h"
 #include "editor/ui/cptext.h"
+#include "editor/ui/uiutil.h"
 #include "refdata/qxwiresdata.h"
 
 namespace q04::ui {
@@ -43,11 +44,11 @@ QSpinBox* numberField(const char* name) {
     return box;
 }
 
-// A cross-section list: one blank item (no wire), then the ten nominal cross-sections.
+// A cross-section list: "нет" (no wire), then the ten nominal cross-sections.
 QComboBox* sectionList(const char* name) {
     auto* box = new QComboBox;
     box->setObjectName(QLatin1String(name));
-    box->addItem(QStringLiteral(" "));
+    box->addItem(kNoWire);
     for (int s : refdata::NominalSections) box->addItem(QString::number(s));
     box->setCurrentIndex(0);
     return box;
@@ -242,11 +243,14 @@ void TFormParcel::FillFromParcel(const editor::TParcel& parcel) {
         CmbMark0->setCurrentIndex(0);
         BeCableMark->setText(fromCp1251(phase.MarkName));
     } else {
-        CmbMark0->setCurrentIndex(phase.MarkCode >= 1 && phase.MarkCode <= CmbMark0->count() ? phase.MarkCode - 1 : 0);
-        // The mark as stored, also when it was typed: confirming the dialog unchanged changes nothing.
-        CmbMark0->setEditText(fromCp1251(phase.MarkName));
+        const bool listed = phase.MarkCode >= 1 && phase.MarkCode <= CmbMark0->count();
+        CmbMark0->setCurrentIndex(listed ? phase.MarkCode - 1 : 0);
+        // The mark as stored, also when it was typed; a record without a name shows the mark its
+        // number stands for, never an empty field: confirming the dialog unchanged changes nothing.
+        if (!phase.MarkName.empty() || !listed) CmbMark0->setEditText(fromCp1251(phase.MarkName));
         BeCableMark->clear();
     }
+    markOfCode_ = !parcel.bCable && phase.MarkName.empty() ? CmbMark0->currentText() : QString();
     QComboBox* lists[editor::kSectionWires] = {CbmWProf0, CbmWProf1, CbmWProf2};
     for (int k = 0; k < editor::kSectionWires; ++k) {
         lists[k]->setCurrentIndex(refdata::IndexOfSection(parcel.Wires[k].Section) + 1);
@@ -280,7 +284,7 @@ void TFormParcel::ReadIntoParcel(editor::TParcel& parcel) const {
         phase.MarkCode = code != 0 ? code : refdata::kFirstCableMark;
     } else {
         const QString text = CmbMark0->currentText();
-        phase.MarkName = exactCp1251(text).value_or(std::string());
+        phase.MarkName = text == markOfCode_ ? std::string() : exactCp1251(text).value_or(std::string());
         const int listed = CmbMark0->findText(text, Qt::MatchExactly);
         phase.MarkCode = (listed >= 0 ? listed : std::max(0, CmbMark0->currentIndex())) + 1;
     }

@@ -84,6 +84,9 @@ private:
     void pickCable();
 
     TCableEditDlg* cables_ = nullptr;
+    // The mark shown for a stored wire without a mark name (the name of its mark number); an
+    // unchanged field keeps the stored empty name.
+    QString markOfCode_;
 };
 
 }  // namespace q04::ui

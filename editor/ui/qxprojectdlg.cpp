@@ -264,11 +264,4 @@ void TFormProject::accept() {
     if (problem.isEmpty()) QDialog::accept();
 }
 
-void TFormProject::Reset(editor::TQuorv04_Project& project) {
-    project.ResetSettings();
-    if (refdata::WireMarks().Count() > 0)
-        for (editor::TProfileWires& mark : project.WMark) mark.MarkName = refdata::WireMarks().At(0).Mark;
-    Fill(project);
-}
-
 }  // namespace q04::ui

@@ -38,9 +38,6 @@ public:
     // Dialog -> document (on OK). A drop-down without a selection (a zone, power or mark the
     // lists do not hold) leaves its field as it was.
     void ReadBack(editor::TQuorv04_Project& project) const;
-    // The command "Очистить", New and start-up: the general settings to their new-project
-    // values, every mark the first of the wire marks; then the dialog is filled.
-    void Reset(editor::TQuorv04_Project& project);
 
     QLineEdit* EditName;
     QRadioButton* rbNewBuild;

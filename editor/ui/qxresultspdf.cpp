@@ -7,6 +7,7 @@
 #include <QGraphicsScene>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -67,23 +68,35 @@ void drawTable(PdfPages& pages, QPainter& p, const editor::TResultTable& t, QPag
         a = pages.area();
     }
     header(a, false);
+    // A cell's left edge and width on the page.
+    auto column = [&](const QRect& area, std::size_t c) {
+        const int w = width(area);
+        if (wideColumn < 0) return std::pair{area.left() + static_cast<int>(c) * w, w};
+        const int narrow = area.width() / 7;
+        const int wide = area.width() - narrow * (static_cast<int>(t.Columns.size()) - 1);
+        const int ci = static_cast<int>(c);
+        return std::pair{area.left() + narrow * ci + (ci > wideColumn ? wide - narrow : 0), ci == wideColumn ? wide : narrow};
+    };
     for (const auto& row : t.Rows) {
-        if (pages.y_ + rowH > a.bottom()) {
+        // Every text whole: a cell wraps its text and the row grows to the tallest cell.
+        int height = rowH;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            QFont f = font;
+            f.setBold(row[c].OverLimit);
+            const QFontMetrics metrics(f);
+            const int cw = column(a, c).second - 8;
+            const QRect need = metrics.boundingRect(QRect(0, 0, std::max(1, cw), 100000), Qt::TextWordWrap,
+                                                    QString::fromStdString(row[c].Display()));
+            height = std::max(height, need.height() + 10);
+        }
+        if (pages.y_ + height > a.bottom()) {
             pages.newPage(orientation);
             a = pages.area();
             header(a, true);
         }
-        const int w = width(a);
         for (std::size_t c = 0; c < row.size(); ++c) {
-            int left = a.left() + static_cast<int>(c) * w, cw = w;
-            if (wideColumn >= 0) {
-                const int narrow = a.width() / 7;
-                const int wide = a.width() - narrow * (static_cast<int>(t.Columns.size()) - 1);
-                const int ci = static_cast<int>(c);
-                left = a.left() + narrow * ci + (ci > wideColumn ? wide - narrow : 0);
-                cw = ci == wideColumn ? wide : narrow;
-            }
-            const QRect cell(left, pages.y_, cw, rowH);
+            const auto [left, cw] = column(a, c);
+            const QRect cell(left, pages.y_, cw, height);
             p.setPen(QColor(0xb0, 0xb0, 0xb0));
             p.drawRect(cell);
             const editor::TResultCell& v = row[c];
@@ -93,12 +106,12 @@ void drawTable(PdfPages& pages, QPainter& p, const editor::TResultTable& t, QPag
             f.setBold(v.OverLimit);
             p.setFont(f);
             p.drawText(cell.adjusted(4, 0, -4, 0),
-                       (v.Number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                       (v.Number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextWordWrap,
                        QString::fromStdString(v.Display()));
         }
         p.setPen(Qt::black);
         p.setFont(font);
-        pages.y_ += rowH;
+        pages.y_ += height;
     }
     pages.y_ += 30;
 }

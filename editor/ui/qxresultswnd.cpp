@@ -228,9 +228,9 @@ void TFormResults::updateTitle() {
     setWindowTitle(title);
 }
 
-void TFormResults::MarkOutdated() {
-    if (outdated_) return;
-    outdated_ = true;
+void TFormResults::SetOutdated(bool outdated) {
+    if (outdated_ == outdated) return;
+    outdated_ = outdated;
     updateTitle();
 }
 
@@ -244,9 +244,13 @@ QWidget* TFormResults::summaryTab() {
     auto* page = new QWidget;
     auto* form = new QFormLayout;
     const editor::TResultSubstation& sub = results_.Substation;
-    form->addRow(QStringLiteral("ТП №:"), new QLabel(QString::number(sub.Number)));
+    // A run stopped before its report produced no substation data: shown as absent, not as 0.
+    const QString absent = QStringLiteral("—");
+    form->addRow(QStringLiteral("ТП №:"), new QLabel(sub.Number > 0 ? QString::number(sub.Number) : absent));
     form->addRow(QStringLiteral("Трансформаторы:"),
-                 new QLabel(QStringLiteral("%1 × %2 кВА, ГОСТ %3").arg(sub.Transformers).arg(sub.PowerKva).arg(QString::fromStdString(sub.Standard))));
+                 new QLabel(results_.ReportWritten && sub.PowerKva > 0
+                                ? QStringLiteral("%1 × %2 кВА, ГОСТ %3").arg(sub.Transformers).arg(sub.PowerKva).arg(QString::fromStdString(sub.Standard))
+                                : absent));
     auto ka = [](const editor::TNum& v) { return editor::IsValue(v) ? numberText(*v, 3) : QStringLiteral("—"); };
     form->addRow(QStringLiteral("Токи К.З. на шинах (Iк1 / Iк2 / Iк3):"),
                  new QLabel(QStringLiteral("%1 / %2 / %3 кА").arg(ka(sub.Ik1), ka(sub.Ik2), ka(sub.Ik3))));

@@ -31,7 +31,10 @@ public:
     // The results as a variant of a comparison, named by the project and the time.
     editor::TCompareVariant Variant() const;
     // The project has changed since the calculation: the title says so.
-    void MarkOutdated();
+    void MarkOutdated() { SetOutdated(true); }
+    // The title says whether the project has changed since the calculation; undo back to the
+    // calculated state takes the note away again.
+    void SetOutdated(bool outdated);
     bool Outdated() const { return outdated_; }
 
     QTabWidget* Tabs() const { return tabs_; }

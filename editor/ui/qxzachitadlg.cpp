@@ -145,9 +145,4 @@ void TFormZachita::accept() {
     if (problem.isEmpty()) QDialog::accept();
 }
 
-void TFormZachita::Reset(editor::TQuorv04_Project& project) {
-    project.ResetProtection();
-    Fill(project);
-}
-
 }  // namespace q04::ui

@@ -32,8 +32,6 @@ public:
     void Fill(const editor::TQuorv04_Project& project);
     // On OK. A scheme that the list does not hold, and so is shown unselected, stays as it was.
     void ReadBack(editor::TQuorv04_Project& project) const;
-    // The protection settings to their new-project values; then the dialog is filled.
-    void Reset(editor::TQuorv04_Project& project);
 
     QComboBox* CmbTypeZ;
     TLimitSpinBox* seSpan;

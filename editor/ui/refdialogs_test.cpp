@@ -91,8 +91,8 @@ private slots:
         QVERIFY(!QFile::exists(QString::fromStdString(refdata::UserCableFilePath())));
     }
 
-    // Create, change and delete through the dialog; the file is written to the user's data
-    // directory only after a confirmed change.
+    // Create, change and delete through the dialog; each confirmed change is written to the
+    // user's data directory at once.
     void cableCreateEditDelete() {
         Cables c;
         QAbstractItemModelTester tester(c.dlg.Model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -101,6 +101,7 @@ private slots:
         createCable(c.dlg, QStringLiteral("МБ"), 1, 0);        // copper, paper
         createCable(c.dlg, QStringLiteral("АСБл 4х95"), 0, 1);
         createCable(c.dlg, QStringLiteral("МБ"), 1, 1);        // the same mark again
+        QCOMPARE(readFileBytes(refdata::UserCableFilePath()), cp1251("МБ;1;0\r\nАСБл 4х95;0;1\r\nМБ;1;1\r\n"));
         QCOMPARE(c.dlg.SelRow, 2);  // the new last row is the current one
         QCOMPARE(c.dlg.Grid->currentIndex().row(), 2);
         QVERIFY(c.dlg.BtnDelete->isEnabled());
@@ -136,9 +137,6 @@ private slots:
         QCOMPARE(c.dlg.SelRow, 1);
         QCOMPARE(c.dlg.Grid->currentIndex().row(), 1);
         c.dlg.BtnClose->click();
-
-        QString error;
-        QVERIFY2(refdata::SaveToUserFile(c.list, &error), qPrintable(error));
         QCOMPARE(readFileBytes(refdata::UserCableFilePath()), cp1251("МБ;1;0\r\nАСБл 4х120;0;1\r\n"));
 
         // Select mode: the chosen cable is handed over.

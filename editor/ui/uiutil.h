@@ -17,4 +17,7 @@ void showError(QWidget* parent, const QString& text);
 // A real number as shown in the windows: "." as the separator, `decimals` places.
 QString numberText(double value, int decimals);
 
+// The first entry of every wire cross-section list: no wire given.
+inline const QString kNoWire = QStringLiteral("нет");
+
 }  // namespace q04::ui
