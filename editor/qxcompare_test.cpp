@@ -174,38 +174,48 @@ TEST(Compare, IdenticalCalculationsHaveNoDifferences) {
 TEST(Compare, SampleWithWiresUpTo70) {
     testing::EngineRun run;
     ASSERT_TRUE(run.ready());
-    const TCompareVariant a = calculated(run, QStringLiteral(Q04_DEFAULT_SOURCE_DIR "/examples/village.q04"), "all");
-    const TCompareVariant b = calculated(run, QStringLiteral(Q04_DEFAULT_SOURCE_DIR "/examples/village-70.q04"), "70");
+    // The sample allows 35..120 mm2; its variant 16..70. Read off the two reports: the far
+    // sections 3-4 and 3-5 go from СИП35 to СИП16 (phase and neutral), every lamp wire from
+    // СИП35 to СИП16; the largest loss 4.78 -> 6.65 % and the least Ik1 0.216 -> 0.158 kA, both
+    // at 3-4; 4.600 km of wire in both.
+    const TCompareVariant a = calculated(run, QStringLiteral(Q04_DEFAULT_SOURCE_DIR "/examples/village.q04"), "35-120");
+    const TCompareVariant b = calculated(run, QStringLiteral(Q04_DEFAULT_SOURCE_DIR "/examples/village-70.q04"), "16-70");
     const TComparison c = Compare(a, b);
-    const std::vector<std::string> expected = {"СИП16 на 1 участке линии 1 вместо 25",
-                                               "нулевой провод СИП70 на 2 участках линии 1 вместо 95",
-                                               "провод освещения СИП16 на линиях 1, 2 вместо 25",
-                                               "участок 3-5 линии 1 разделён в узле 8 (доб.): АЕ2046 16 А",
-                                               "секционирующих аппаратов 1 вместо 0"};
+    const std::vector<std::string> expected = {"СИП16 на 2 участках линии 1 вместо 35",
+                                               "нулевой провод СИП16 на 2 участках линии 1 вместо 35",
+                                               "провод освещения СИП16 на линиях 1, 2 вместо 35",
+                                               "ΔU max 6.7 % вместо 4.8 %", "Iк1 min 0.158 кА вместо 0.216 кА"};
     EXPECT_EQ(c.Summary, expected);
 
-    ASSERT_EQ(c.Sections.size(), 8u);
-    const TSectionCompare& whole = c.Sections[3];
-    EXPECT_EQ(std::tie(whole.UserStart, whole.UserEnd, whole.B), std::make_tuple(3, 5, -1));
-    EXPECT_EQ(whole.Parts, (std::vector<int>{4, 5}));
-    EXPECT_EQ(c.Sections[5].PartOf, 3);
-    const TSectionCompare& head = c.Sections[0];  // 1-2: neutral 95 -> 70, Ik1 0.301 -> 0.297
-    EXPECT_TRUE(head.Changed[kFieldNeutralWire] && head.Changed[kFieldIk1]);
-    EXPECT_FALSE(head.Changed[kFieldPhaseWire] || head.Changed[kFieldLossMax] || head.Changed[kFieldDevice]);
-    EXPECT_EQ(*b.Results.Sections[static_cast<std::size_t>(head.B)].Ik1, 0.297);
+    ASSERT_EQ(c.Sections.size(), 6u);
+    for (const TSectionCompare& s : c.Sections) EXPECT_TRUE(s.InBoth());
+    const TSectionCompare& head = c.Sections[0];  // 1-2: only the lamp wire changes
+    EXPECT_EQ(std::tie(head.UserStart, head.UserEnd), std::make_tuple(1, 2));
+    EXPECT_TRUE(head.Changed[kFieldLampWire]);
+    EXPECT_FALSE(head.Changed[kFieldPhaseWire] || head.Changed[kFieldNeutralWire] || head.Changed[kFieldIk1] ||
+                 head.Changed[kFieldLossMax] || head.Changed[kFieldDevice]);
+    const TSectionCompare& far = c.Sections[2];  // 3-4: phase, neutral, loss and Ik1
+    EXPECT_EQ(std::tie(far.UserStart, far.UserEnd), std::make_tuple(3, 4));
+    EXPECT_TRUE(far.Changed[kFieldPhaseWire] && far.Changed[kFieldNeutralWire] && far.Changed[kFieldIk1] &&
+                far.Changed[kFieldLossMax]);
+    EXPECT_EQ(*a.Results.Sections[static_cast<std::size_t>(far.A)].Ik1, 0.216);
+    EXPECT_EQ(*b.Results.Sections[static_cast<std::size_t>(far.B)].Ik1, 0.158);
 
     const auto tables = ComparisonTables(c, a, b);
+    bool sawSip16 = false, sawTotal = false;
     for (const auto& row : table(tables, "Итоги").Rows) {
-        if (row[0].Text == "Расход: СИП95") {
-            EXPECT_EQ(row[2].Display(), "0.280");
-            EXPECT_EQ(row[3].Display(), "0.000");
+        if (row[0].Text == "Расход: СИП16") {
+            sawSip16 = true;
+            EXPECT_EQ(row[2].Display(), "0.000");
+            EXPECT_EQ(row[3].Display(), "2.200");
         }
         if (row[0].Text == "Расход проводов всего") {
+            sawTotal = true;
             EXPECT_EQ(row[2].Display(), "4.600");
             EXPECT_FALSE(row[2].Changed);
-            EXPECT_EQ(row[4].Display(), "0.000");  // the sums differ in the last bit only
         }
     }
+    EXPECT_TRUE(sawSip16 && sawTotal);
 }
 
 }  // namespace

@@ -339,10 +339,10 @@ private slots:
         });
         f.frame.ActParcelAdd->trigger();
         QCOMPARE(said, QStringLiteral("В проекте 998 участков: больше файл проекта не хранит."));
-        QCOMPARE(f.host.Doc.Lines[0].ParcelCount(), editor::kMaxProjectSections);
+        QCOMPARE(f.doc.Work().Lines[0].ParcelCount(), editor::kMaxProjectSections);
 
-        f.host.Doc.Lines[0].Parcels.pop_back();
-        for (int n = 2; n <= editor::kMaxProjectLines; ++n) f.host.Doc.AddLine().Numb = n;
+        f.doc.Work().Lines[0].Parcels.pop_back();
+        for (int n = 2; n <= editor::kMaxProjectLines; ++n) f.doc.Work().AddLine().Numb = n;
         f.frame.Refill();
         said.clear();
         onNextModal<QMessageBox>([&said](QMessageBox* box) {
@@ -351,7 +351,7 @@ private slots:
         });
         f.frame.ActLineNew->trigger();
         QCOMPARE(said, QStringLiteral("В проекте 999 линий: больше файл проекта не хранит."));
-        QCOMPARE(f.host.Doc.LineCount(), editor::kMaxProjectLines);
+        QCOMPARE(f.doc.Work().LineCount(), editor::kMaxProjectLines);
     }
 
     // The captions take their long form in wide columns and their short form in narrow ones.

@@ -27,7 +27,7 @@
 #include "editor/ui/qx4main.h"
 #include "editor/ui/qxcableeditdlg.h"
 #include "editor/ui/qxcableitemdlg.h"
-#include "editor/ui/uitestutil.h"
+#include "testing/uitestutil.h"
 #include "editor/ui/qxlinemodifdlg.h"
 #include "editor/ui/qxprojectdlg.h"
 #include "editor/ui/qxzachitadlg.h"

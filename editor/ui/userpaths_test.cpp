@@ -26,7 +26,7 @@
 #include "editor/ui/qxcableitemdlg.h"
 #include "editor/ui/qxnewlinedlg.h"
 #include "editor/ui/qxparceldlg.h"
-#include "editor/ui/uitestutil.h"
+#include "testing/uitestutil.h"
 
 using namespace q04;
 using namespace q04::ui;
