@@ -63,26 +63,28 @@ TEST(CompareWindow, ShowsChangesMarksCellsPlotsBothVariantsAndExports) {
     EXPECT_TRUE(window.windowTitle().contains(QStringLiteral("village-70")));
     QStringList summary;
     for (int i = 0; i < window.SummaryList()->count(); ++i) summary << window.SummaryList()->item(i)->text();
-    EXPECT_TRUE(summary.contains(QStringLiteral("• участок 3-5 линии 1 разделён в узле 8 (доб.): АЕ2046 16 А"))) << summary.join('\n').toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("• провод освещения СИП16 на линиях 1, 2 вместо 35"))) << summary.join('\n').toStdString();
 
-    // Sections: a row per matched or unmatched section; the changed neutral wire of 1-2 is marked
-    // in both variants' cells, its unchanged length is not.
+    // Sections: a row per matched or unmatched section; the changed lamp wire of 1-2 is marked
+    // in both variants' cells, its unchanged neutral wire and length are not.
     auto* sections = window.findChild<QTableView*>(QStringLiteral("Участки"));
     ASSERT_TRUE(sections);
     QAbstractItemModel* m = sections->model();
-    ASSERT_EQ(m->rowCount(), 8);
+    ASSERT_EQ(m->rowCount(), 6);
     auto column = [m](const QString& title) {
         for (int c = 0; c < m->columnCount(); ++c)
             if (m->headerData(c, Qt::Horizontal).toString().startsWith(title)) return c;
         return -1;
     };
-    const int neutralA = column(QStringLiteral("Нулевой провод А")), lengthB = column(QStringLiteral("Длина Б"));
+    const int lampA = column(QStringLiteral("Провод освещения А")), neutralA = column(QStringLiteral("Нулевой провод А")),
+              lengthB = column(QStringLiteral("Длина Б"));
+    ASSERT_GE(lampA, 0);
     ASSERT_GE(neutralA, 0);
-    EXPECT_EQ(m->index(0, neutralA).data().toString(), QStringLiteral("СИП95"));
-    EXPECT_TRUE(m->index(0, neutralA).data(Qt::UserRole).toBool());
-    EXPECT_TRUE(m->index(0, neutralA + 1).data(Qt::BackgroundRole).isValid());
+    EXPECT_EQ(m->index(0, lampA).data().toString(), QStringLiteral("СИП35"));
+    EXPECT_TRUE(m->index(0, lampA).data(Qt::UserRole).toBool());
+    EXPECT_TRUE(m->index(0, lampA + 1).data(Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(m->index(0, neutralA).data(Qt::UserRole).toBool());
     EXPECT_FALSE(m->index(0, lengthB).data(Qt::UserRole).toBool());
-    EXPECT_EQ(m->index(3, 3).data().toString(), QStringLiteral("только А (разделён в Б)"));
 
     // Both variants on one plot per line, A solid and B dashed.
     for (const char* name : {"ChartProfile", "ChartShort"}) {
@@ -164,22 +166,25 @@ TEST(CompareWindow, CompareWithAnotherResultsWindowOrAProjectFile) {
     delete second;
 }
 
-// Pictures of the comparison for the README: written when Q04_PICTURES names a directory.
-TEST(CompareWindow, Pictures) {
-    const QByteArray dir = qgetenv("Q04_PICTURES");
-    if (dir.isEmpty()) GTEST_SKIP() << "set Q04_PICTURES to a directory to write the pictures";
+}  // namespace
+
+// Pictures of the comparison of the sample and its 16-70 mm² variant for the README, into
+// `dir`: made by the `pictures` target, not in a test run. False when one is not written.
+bool renderComparePictures(const QString& dir) {
     testing::EngineRun run;
+    if (!run.ready()) return false;
     TFormCompare window(calculated(run, kSample, "village.q04"), calculated(run, kSample70, "village-70.q04"));
     window.resize(1200, 760);
     window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return false;
     const char* names[] = {"summary", "sections", "voltage-profile", "short-circuit"};
-    for (int i = 0; i < window.Tabs()->count(); ++i) {
+    bool written = true;
+    for (int i = 0; i < window.Tabs()->count() && i < 4; ++i) {
         window.Tabs()->setCurrentIndex(i);
-        QTest::qWait(50);
-        const QString path = QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("compare-%1.png").arg(names[i]));
-        EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
+        QApplication::processEvents();
+        written = window.grab().save(QDir(dir).filePath(QStringLiteral("compare-%1.png").arg(names[i]))) && written;
     }
+    return written;
 }
 
-}  // namespace
 }  // namespace q04::ui

@@ -176,13 +176,15 @@ bool renderPictures(const QString& dir) {
     return written;
 }
 
+bool renderComparePictures(const QString& dir);
+
 }  // namespace q04::ui
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "pictures") == 0)
-        return q04::ui::renderPictures(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+        return q04::ui::renderPictures(QString::fromLocal8Bit(argv[2])) && q04::ui::renderComparePictures(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
