@@ -1,5 +1,9 @@
 #include "editor/ui/limitspin.h"
 
+#include <QBoxLayout>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
 
 #include <cmath>
@@ -105,6 +109,24 @@ QString FirstProblem(std::initializer_list<const QAbstractSpinBox*> fields) {
         }
     }
     return {};
+}
+
+QLabel* AddProblemRow(QDialog* dialog, QBoxLayout* layout, QWidget* buttons) {
+    auto* label = new QLabel(dialog);
+    label->setObjectName(QStringLiteral("LabProblem"));
+    label->setStyleSheet(QStringLiteral("color: #b00000"));
+    label->hide();
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(label, 1);
+    bottom->addWidget(buttons);
+    layout->addLayout(bottom);
+    return label;
+}
+
+bool ShowProblem(QLabel* label, const QString& problem) {
+    label->setText(problem);
+    label->setVisible(!problem.isEmpty());
+    return problem.isEmpty();
 }
 
 }  // namespace q04::ui

@@ -13,6 +13,10 @@
 
 class QWidget;
 
+class QBoxLayout;
+class QDialog;
+class QLabel;
+
 namespace q04::ui {
 
 class TLimitSpinBox : public QSpinBox {
@@ -62,5 +66,12 @@ private:
 
 // The first problem of the fields, or "".
 QString FirstProblem(std::initializer_list<const QAbstractSpinBox*> fields);
+
+// The bottom row of a dialog whose fields can hold a value out of range: the label that says
+// why OK is not accepted (hidden until then), then the buttons. Returns the label.
+QLabel* AddProblemRow(QDialog* dialog, QBoxLayout* layout, QWidget* buttons);
+
+// Shows `problem` in its label; true when there is none (the dialog may close).
+bool ShowProblem(QLabel* label, const QString& problem);
 
 }  // namespace q04::ui

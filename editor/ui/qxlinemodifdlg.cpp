@@ -89,14 +89,7 @@ TFormLineModif::TFormLineModif(const refdata::TCableList* cables, QWidget* paren
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(wires);
     layout->addStretch(1);
-    LabProblem = new QLabel(this);
-    LabProblem->setObjectName(QStringLiteral("LabProblem"));
-    LabProblem->setStyleSheet(QStringLiteral("color: #b00000"));
-    LabProblem->hide();
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(LabProblem, 1);
-    bottom->addWidget(buttons);
-    layout->addLayout(bottom);
+    LabProblem = AddProblemRow(this, layout, buttons);
 
     connect(CbmWProf0, &QComboBox::currentIndexChanged, this, &TFormLineModif::ApplyPhaseRule);
     connect(CmbMark0, &QComboBox::currentIndexChanged, this, &TFormLineModif::ApplyMarkRule);
@@ -107,9 +100,7 @@ TFormLineModif::TFormLineModif(const refdata::TCableList* cables, QWidget* paren
 
 void TFormLineModif::accept() {
     const QString problem = sePhaseNumb->Problem();
-    LabProblem->setText(problem);
-    LabProblem->setVisible(!problem.isEmpty());
-    if (problem.isEmpty()) QDialog::accept();
+    if (ShowProblem(LabProblem, problem)) QDialog::accept();
 }
 
 void TFormLineModif::ApplyMarkRule() {

@@ -164,14 +164,7 @@ TFormProject::TFormProject(const refdata::TFNameList& zones, QWidget* parent) : 
     layout->addLayout(lossesAndPhases);
     layout->addWidget(marks);
     layout->addStretch(1);
-    LabProblem = new QLabel(this);
-    LabProblem->setObjectName(QStringLiteral("LabProblem"));
-    LabProblem->setStyleSheet(QStringLiteral("color: #b00000"));
-    LabProblem->hide();
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(LabProblem, 1);
-    bottom->addWidget(buttons);
-    layout->addLayout(bottom);
+    LabProblem = AddProblemRow(this, layout, buttons);
 
 
     connect(rbNewBuild, &QRadioButton::clicked, this, &TFormProject::RebuildPowers);
@@ -259,9 +252,7 @@ QString TFormProject::Problem() const {
 
 void TFormProject::accept() {
     const QString problem = Problem();
-    LabProblem->setText(problem);
-    LabProblem->setVisible(!problem.isEmpty());
-    if (problem.isEmpty()) QDialog::accept();
+    if (ShowProblem(LabProblem, problem)) QDialog::accept();
 }
 
 }  // namespace q04::ui

@@ -89,14 +89,7 @@ TFormZachita::TFormZachita(const refdata::TFNameList& schemes, QWidget* parent) 
     layout->addLayout(choices);
     layout->addWidget(ZLines);
     layout->addStretch(1);
-    LabProblem = new QLabel(this);
-    LabProblem->setObjectName(QStringLiteral("LabProblem"));
-    LabProblem->setStyleSheet(QStringLiteral("color: #b00000"));
-    LabProblem->hide();
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(LabProblem, 1);
-    bottom->addWidget(buttons);
-    layout->addLayout(bottom);
+    LabProblem = AddProblemRow(this, layout, buttons);
 
     connect(CmbTypeZ, &QComboBox::currentIndexChanged, this, &TFormZachita::ShowSchemeHint);
     rbSelStandard_U->setChecked(true);
@@ -140,9 +133,7 @@ QString TFormZachita::Problem() const { return FirstProblem({seSpan, seMinZone})
 
 void TFormZachita::accept() {
     const QString problem = Problem();
-    LabProblem->setText(problem);
-    LabProblem->setVisible(!problem.isEmpty());
-    if (problem.isEmpty()) QDialog::accept();
+    if (ShowProblem(LabProblem, problem)) QDialog::accept();
 }
 
 }  // namespace q04::ui
