@@ -221,7 +221,14 @@ private:
     }
 
     bool name() {
-        std::string first = lines_[job_.first], second = lines_[job_.first + 1];
+        // A control character (a lone carriage return, say) cannot stand in a project file's
+        // value: it is kept as a blank, as the report shows it.
+        auto blanked = [](std::string line) {
+            for (char& c : line)
+                if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = ' ';
+            return line;
+        };
+        std::string first = blanked(lines_[job_.first]), second = blanked(lines_[job_.first + 1]);
         if (isBlank(second)) {
             p_.Name = std::string(trimRight(first.substr(0, std::min(first.size(), kNameChars))));
         } else {

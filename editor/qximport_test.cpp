@@ -163,6 +163,24 @@ TEST_F(Import, TheSampleProjectsJobComesBackUnchanged) {
     EXPECT_TRUE(result.Project == expected) << utf8(result.Project.ToIniText());
 }
 
+// Control characters in the name lines (a lone carriage return, say) become blanks: a project
+// file's value cannot hold them, and the project must come back from its file unchanged.
+TEST_F(Import, ControlCharactersInTheNameBecomeBlanks) {
+    TQuorv04_Project sample;
+    ASSERT_TRUE(sample.LoadFromFile(QStringLiteral(Q04_DEFAULT_SOURCE_DIR "/examples/village.q04")));
+    std::string job = JobText(sample);
+    const std::size_t end = job.find("\r\n");
+    ASSERT_NE(end, std::string::npos);
+    job.insert(end, "\r9\x04");
+    const TImportResult result = import(job);
+    ASSERT_TRUE(result.Ok) << utf8(result.Message);
+    EXPECT_EQ(result.Project.Name.find_first_of("\r\x04"), std::string::npos);
+    EXPECT_NE(result.Project.Name.find(" 9"), std::string::npos);
+    TQuorv04_Project back;
+    back.FromIniText(result.Project.ToIniText());
+    EXPECT_TRUE(back.Equals(result.Project));
+}
+
 // A job not written by the program (empty lighting fields, lines interleaved in the table, a
 // minimum zone of 0) imports into a project whose job the engine calculates to the same output.
 TEST_F(Import, AnImportedJobCalculatesToTheSameOutputAsTheJobItself) {
