@@ -172,24 +172,6 @@ private:
     DL_WriterA& dw_;
 };
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // dxflib writes the objects (dictionaries, layouts, styles of multilines) without their
 // owners; a reader that checks the file's structure repairs that. Each object gets the owner
 // its dictionary names (group 330 after its handle), the root dictionary the owner 0.
@@ -258,8 +240,7 @@ std::string DxfText(const std::string& utf8) {
             out += "%%%";  // the DXF's literal percent sign: "%%" never starts a control code
             continue;
         }
-        std::string one;
-        appendUtf8(one, cp);
+        const std::string_view one(utf8.data() + i - static_cast<std::size_t>(n), static_cast<std::size_t>(n));
         if (const std::optional<std::string> b = encode(one, CodePage::Cp1251); b && cp < 0x10000) {
             out += *b;
         } else {
