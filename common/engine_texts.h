@@ -66,6 +66,33 @@ inline constexpr std::array<std::string_view, 19> kDiagnosticLeads = {
     " РАСЧЕТНЫЕ ПОТЕРИ НАПРЯЖЕНИЯ ОТ ОСВЕТИТЕЛЬНОЙ НАГРУЗКИ ",
 };
 
+// What the record of each diagnostic ends with, after its lead and the number or section the
+// engine puts there; empty where the lead is the whole record. Position 0 is unused. The engine
+// writes its records from these, and the editor's results reader accepts no other record.
+inline constexpr std::array<std::string_view, 19> kDiagnosticTails = {
+    "",
+    "",
+    "",
+    " КВА НЕ М/Б ВЫБРАН НИ ОДИН ТР-Р",
+    "",
+    " ОТХОД.ЛИН.",
+    "",
+    " СЕЧЕНИЯ БОЛЬШЕ ИЛИ РАВНОГО 35 ММ2",
+    "ДОПУСТИМЫХ",
+    "",
+    " ОДНОЙ ЗАЩИТЫ,ВЫБИРАЕМОЙ ПРОИЗВОЛЬНО ПО РАСЧЕТНОМУ ТОКУ ЛИНИИ",
+    " МЕНЬШЕ РАСЧЕТНОГО",
+    " НЕ ВЫБРАН",
+    " МЕНЬШЕ МАКСИМАЛЬНОГО ТОКА К.З.",
+    " МЕНЬШЕ ТОКА УСТАВКИ",
+    " МЕНЬШЕ МИНИМУМА",
+    "ДОПОЛНИТЕЛЬНОГО УЧАСТКА",
+    " НЕ ОБЕСПЕЧИВАЕТ ЕГО ЗАЩИТУ",
+    "БОЛЬШЕ ДОПУСТИМЫХ",
+};
+// The part of the transformer messages (4 and 5) between the power and the standard.
+inline constexpr std::string_view kPowerStandard = " КВА ГОСТ ";
+
 // Each text the editor looks for is part of its diagnostic's record (the coverage text follows
 // the section, after the lead).
 constexpr bool leadHolds(int code, std::string_view key) {
@@ -77,5 +104,6 @@ static_assert(leadHolds(1, kNetworkBroken) && leadHolds(2, kExistingWires) && le
               leadHolds(10, kNoLineStartDevice) && leadHolds(11, kLineDeviceRating) && leadHolds(12, kDeviceNotChosen) &&
               leadHolds(13, kBreakingCurrent) && leadHolds(14, kReleaseCurrent) && leadHolds(15, kCutoffCurrent) &&
               leadHolds(16, kNoRoomForSection) && leadHolds(18, kLightingLoss));
+static_assert(kDiagnosticTails[17].substr(1) == kDeviceCoverage);
 
 }  // namespace q04::enginetext

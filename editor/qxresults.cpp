@@ -16,6 +16,13 @@
 namespace q04::editor {
 namespace {
 
+// The fixed records of the table of chosen devices, as the engine writes them.
+constexpr std::string_view kSelected = "   ВЫБРАННЫЕ ЗАЩИТЫ      IН      IР    IПР   IМАКС    IЭР    IУСТ    ЭТО LМАКС";
+constexpr std::string_view kColumns = " N ЛИНИИ И АППАРАТ  :                      A                     :  -   :  М  :";
+constexpr std::string_view kTypical = "   ТИПОВЫЕ ЗАЩИТЫ               IН    IПР     IЭР    IЗ0";
+constexpr std::string_view kAgree = " СОГЛАСНЫ ? ЕСЛИ ДА - <ВК>,НЕТ - ВАШИ ПРЕДЛОЖЕНИЯ ЛИБО ^Z ДЛЯ СНЯТИЯ ЗАДАНИЯ";
+constexpr std::string_view kMore = "$ДЛЯ ВЫВОДА ВЫБРАННЫХ ЗАЩИТ НАЖМИТЕ <ВК>";
+
 // Header lines of the five report blocks (HAP.DAT).
 constexpr int kHeaderCount[5] = {6, 9, 11, 11, 11};
 constexpr int kBlock2Width = 95;
@@ -51,39 +58,40 @@ public:
         return out;
     }
     [[noreturn]] void fail(const std::string& what) const { throw Broken{index_, what}; }
-    // A fixed-point or integer number; blank -> absent, all asterisks -> NaN.
-    TNum num(int first, int width, const char* name) const {
+    // A number in Fw.d (decimals > 0) or Iw (decimals 0) form: blank -> absent, a field of
+    // asterisks -> NaN. Anything else must be exactly what the report writer makes of the value
+    // it stands for: right-justified, the point in its column, no stray blank or sign.
+    TNum fixed(int first, int width, int decimals, const char* name) const {
         const std::string f = field(first, width);
         const std::string_view t = trimBoth(f);
         if (t.empty()) return std::nullopt;
-        if (std::ranges::all_of(t, [](char c) { return c == '*'; })) return std::numeric_limits<double>::quiet_NaN();
-        // Digits with at most one point and an optional leading minus.
-        bool point = false, digit = false;
-        for (std::size_t i = 0; i < t.size(); ++i) {
-            const char c = t[i];
-            if (c == '-' && i == 0) continue;
-            if (c == '.' && !point) { point = true; continue; }
-            if (c < '0' || c > '9') fail(std::string("поле «") + name + "» не число: «" + utf8(t) + "»");
-            digit = true;
-        }
-        if (!digit) fail(std::string("поле «") + name + "» не число: «" + utf8(t) + "»");
-        double v = 0;
+        if (t.size() == f.size() && std::ranges::all_of(t, [](char c) { return c == '*'; }))
+            return std::numeric_limits<double>::quiet_NaN();
+        auto broken = [&]() { fail(std::string("поле «") + name + "» повреждено: «" + utf8(f) + "»"); };
         std::string s(t);
         if (s.starts_with(".")) s.insert(0, "0");
         if (s.starts_with("-.")) s.insert(1, "0");
-        const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (r.ec != std::errc() || r.ptr != s.data() + s.size()) fail(std::string("поле «") + name + "» не число");
+        if (s.find_first_not_of("-.0123456789") != std::string::npos || s.find('-', 1) != std::string::npos) broken();
+        std::string again;
+        double v = 0;
+        if (decimals == 0) {
+            std::int64_t n = 0;
+            const auto r = std::from_chars(s.data(), s.data() + s.size(), n);
+            if (r.ec != std::errc() || r.ptr != s.data() + s.size()) broken();
+            appendI(again, n, width);
+            v = static_cast<double>(n);
+        } else {
+            const auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
+            if (r.ec != std::errc() || r.ptr != s.data() + s.size()) broken();
+            appendF(again, v, width, decimals);
+        }
+        if (again != f) broken();
         return v;
     }
-    double need(int first, int width, const char* name) const {
-        const TNum v = num(first, width, name);
-        if (!v) fail(std::string("поле «") + name + "» пусто");
-        return *v;
-    }
     int integer(int first, int width, const char* name, bool blankIsZero = false) const {
-        const TNum v = num(first, width, name);
+        const TNum v = fixed(first, width, 0, name);
         if (!v && blankIsZero) return 0;
-        if (!v || std::isnan(*v) || *v != std::trunc(*v)) fail(std::string("поле «") + name + "» не целое число");
+        if (!IsValue(v) || std::fabs(*v) > 1e9) fail(std::string("поле «") + name + "» не целое число");
         return static_cast<int>(*v);
     }
     std::string text(int first, int width) const { return utf8(trimRight(field(first, width))); }
@@ -98,6 +106,9 @@ private:
     std::size_t index_;
     const std::string& text_;
 };
+
+// The diagnostics that name a section, one record per section.
+constexpr bool namesSection(int code) { return code >= 11 && code <= 17 && code != 16; }
 
 // The code of a diagnostic line, 0 when it is none.
 int diagnosticCode(const std::string& line) {
@@ -121,18 +132,21 @@ public:
 
 private:
     Fields at(std::size_t i) const {
-        if (i >= lines_.size()) throw Broken{lines_.size(), "вывод обрывается"};
+        if (i >= end_) throw Broken{end_, "вывод обрывается"};
         return Fields(lines_, i);
     }
     void headers(int block, std::size_t& i) {
         for (int n = 0; n < kHeaderCount[block]; ++n) {
             if (i >= end_) throw Broken{i, "заголовок таблицы " + std::to_string(block + 1) + " обрывается"};
+            // Blocks 3, 4 and 5 start a page.
+            if (n == 0 && block >= 2 && !startsWith(lines_[i], "1")) throw Broken{i, "нет заголовка таблицы " + std::to_string(block + 1)};
             r_.HeaderLines[block].push_back(lines_[i++]);
         }
     }
     void expectEmpty(std::size_t i) const {
         if (i >= end_ || !trimRight(lines_[i]).empty()) throw Broken{i, "ожидалась пустая строка"};
     }
+    void checkDiagnostic(std::size_t i, int code) const;
     void readDiagnostics(std::size_t before);
     void readProtection(std::size_t before);
     void readReport(std::size_t start);
@@ -147,7 +161,9 @@ private:
 
     const TResultsOrigin* origin_;
     std::vector<std::string> lines_;
-    std::size_t end_ = 0;  // the line " КОНЕЦ ЗАДАНИЯ"
+    std::size_t begin_ = 0;  // the first line of the last job's part of the output
+    std::size_t end_ = 0;    // the line " КОНЕЦ ЗАДАНИЯ"
+    std::size_t protectionEnd_ = 0;
     TResults r_;
     std::vector<std::size_t> diagLines_;
 };
@@ -160,16 +176,19 @@ TResults Reader::read() {
     if (e == lines_.size())
         throw Broken{lines_.size(), "нет строки «КОНЕЦ ЗАДАНИЯ»: расчёт не закончен или вывод обрезан"};
     end_ = e;
+    // The job's part of the output starts after the end of the previous job.
+    for (std::size_t i = end_; i-- > 0;)
+        if (trimRight(lines_[i]) == endMark) { begin_ = i + 1; break; }
     // The report begins eight records before its first header line.
     const std::string first = cp1251("СЕЗОННЫЕ НАГРУЗКИ,КВА");
     std::size_t h = end_;
-    for (std::size_t i = end_; i-- > 0;) {
+    for (std::size_t i = end_; i-- > begin_;) {
         if (trimRight(lines_[i]) == first) { h = i; break; }
         if (diagnosticCode(lines_[i])) break;  // the report never lies before a diagnostic
     }
     std::size_t diagEnd = end_;
     if (h != end_) {
-        if (h < 8) throw Broken{h, "перед отчётом нет заголовка страницы"};
+        if (h < begin_ + 8) throw Broken{h, "перед отчётом нет заголовка страницы"};
         diagEnd = h - 8;
         readReport(diagEnd);
         r_.ReportWritten = true;
@@ -184,95 +203,212 @@ TResults Reader::read() {
     if (!r_.ReportWritten &&
         std::ranges::none_of(r_.Diagnostics, [](const TResultDiagnostic& d) { return d.Blocking; }))
         throw Broken{end_, "нет ни отчёта, ни диагностики, которая его запрещает"};
+    if (r_.ReportWritten && r_.Protection.Present &&
+        r_.Protection.Lines.size() != static_cast<std::size_t>(r_.LineCount))
+        throw Broken{protectionEnd_, "строк в таблице выбранных защит: " + std::to_string(r_.Protection.Lines.size()) +
+                                         ", а линий: " + std::to_string(r_.LineCount)};
     return std::move(r_);
+}
+
+// The record of a diagnostic as the engine writes it: its lead, the number or section it names
+// in its columns, its ending.
+void Reader::checkDiagnostic(std::size_t i, int code) const {
+    const Fields x = at(i);
+    const std::string lead = cp1251(enginetext::kDiagnosticLeads.at(static_cast<std::size_t>(code)));
+    const std::string tail = cp1251(enginetext::kDiagnosticTails.at(static_cast<std::size_t>(code)));
+    const std::string_view line = trimRight(x.raw());
+    const int p = static_cast<int>(lead.size());
+    std::size_t rest = lead.size();  // where the ending starts
+    switch (code) {
+        case 3: x.integer(p + 1, 5, "нагрузка"); rest += 5; break;
+        case 11: case 13: case 14: case 15: x.integer(p + 1, 3, "узел"); rest += 3; break;
+        case 12: case 17:
+            x.integer(p + 1, 4, "узел");
+            if (x.field(p + 5, 1) != "-") x.fail("нет «-» между узлами");
+            x.integer(p + 6, 3, "узел");
+            rest += 8;
+            break;
+        case 4: case 5: {
+            // Power and standard (and for 5 the transformers and the lines).
+            int c = p + 1;
+            if (code == 5) {
+                x.integer(c, 2, "число трансформаторов");
+                if (x.field(c + 2, 1) != "*") x.fail("нет «*» в записи мощности");
+                x.integer(c + 3, 4, "мощность");
+                c += 7;
+            } else {
+                x.integer(c, 5, "мощность");
+                c += 5;
+            }
+            const std::string power = cp1251(enginetext::kPowerStandard);
+            if (x.field(c, static_cast<int>(power.size())) != power || x.blank(c + static_cast<int>(power.size()), 8))
+                x.fail("нет ГОСТа трансформатора");
+            c += static_cast<int>(power.size()) + 8;
+            if (code == 5) {
+                if (x.field(c, 3) != cp1251(" НА")) x.fail("нет числа линий");
+                x.integer(c + 3, 3, "число линий");
+                c += 6;
+            }
+            rest = static_cast<std::size_t>(c - 1);
+            break;
+        }
+        default: break;
+    }
+    if (line.size() < rest || trimRight(line.substr(rest)) != trimRight(tail))
+        x.fail("запись диагностики повреждена");
 }
 
 void Reader::readDiagnostics(std::size_t before) {
     std::size_t i = before;
-    while (i > 0 && diagnosticCode(lines_[i - 1])) --i;
+    while (i > begin_ && diagnosticCode(lines_[i - 1])) --i;
     for (std::size_t k = i; k < before; ++k) {
         TResultDiagnostic d;
         d.Code = diagnosticCode(lines_[k]);
+        checkDiagnostic(k, d.Code);
         d.Text = utf8(trimBoth(lines_[k]));
         d.Blocking = enginerule::isBlocking(d.Code);
         r_.Diagnostics.push_back(std::move(d));
         diagLines_.push_back(k);
     }
-    for (std::size_t k = 1; k < r_.Diagnostics.size(); ++k)
-        if (r_.Diagnostics[k].Code < r_.Diagnostics[k - 1].Code)
-            throw Broken{diagLines_[k], "диагностика не по порядку"};
+    // In the order of their codes; only a message that names a section comes once per section.
+    for (std::size_t k = 1; k < r_.Diagnostics.size(); ++k) {
+        const int code = r_.Diagnostics[k].Code, previous = r_.Diagnostics[k - 1].Code;
+        if (code < previous || (code == previous && !namesSection(code)))
+            throw Broken{diagLines_[k], "диагностика не по порядку или повторена"};
+    }
+    // Before a report the messages follow the last wire-selection pass: its name, or the table
+    // of the chosen devices when that pass printed one. Anything else there is a damaged message.
+    if (r_.ReportWritten) {
+        const std::string_view above = i > begin_ ? trimRight(lines_[i - 1]) : std::string_view();
+        if (above != cp1251(" NC0412") && above != cp1251(" NC0412C") && above != trimRight(cp1251(kAgree)))
+            throw Broken{i - (i > begin_ ? 1 : 0), "диагностика повреждена или не на своём месте"};
+    }
 }
 
+// The table of the chosen devices: three empty records and the substation, the typical scheme's
+// feeders (unless devices are chosen by current), the chosen device of every outgoing line and
+// the question. Any one of its fixed records found means the whole table must be there, intact.
 void Reader::readProtection(std::size_t before) {
-    const std::string selected = cp1251("   ВЫБРАННЫЕ ЗАЩИТЫ");
-    const std::string feeder = cp1251(" ФИДЕР");
-    std::size_t s = before;
-    for (std::size_t i = before; i-- > 0;)
-        if (startsWith(lines_[i], selected)) { s = i; break; }
-    if (s == before) return;
+    const std::string selected = cp1251(kSelected), columns = cp1251(kColumns), typical = cp1251(kTypical),
+                      agree = cp1251(kAgree), more = cp1251(kMore);
+    std::vector<std::size_t> found[4];
+    const std::string* marks[4] = {&selected, &columns, &typical, &agree};
+    for (std::size_t i = begin_; i < before; ++i)
+        for (int m = 0; m < 4; ++m)
+            if (trimRight(lines_[i]) == trimRight(*marks[m])) found[m].push_back(i);
+    if (found[0].empty() && found[1].empty() && found[2].empty() && found[3].empty()) return;
+    if (found[0].size() != 1 || found[1].size() != 1 || found[3].size() != 1 || found[2].size() > 1)
+        throw Broken{found[0].empty() ? (found[1].empty() ? found[3].front() : found[1].front()) : found[0].front(),
+                     "таблица выбранных защит повреждена"};
+    const std::size_t s = found[0].front(), a = found[3].front();
+    if (found[1].front() != s + 1) throw Broken{s + 1, "нет заголовка столбцов таблицы выбранных защит"};
+    if (a < s + 3 || !trimRight(lines_[a - 1]).empty()) throw Broken{a, "таблица выбранных защит повреждена"};
+    if (s < begin_ + 5 || !trimRight(lines_[s - 1]).empty()) throw Broken{s, "таблица выбранных защит повреждена"};
     TProtTable& t = r_.Protection;
     t.Present = true;
-    // The typical scheme's feeders above it.
-    std::size_t f = s;
-    while (f > 0 && (startsWith(lines_[f - 1], feeder) || trimRight(lines_[f - 1]).empty() ||
-                     startsWith(lines_[f - 1], cp1251("$ДЛЯ ВЫВОДА"))))
-        --f;
-    for (std::size_t i = f; i < s; ++i) {
-        if (!startsWith(lines_[i], feeder)) continue;
-        const Fields x = at(i);
-        // A blank and then 55 columns: "ФИДЕР", I3, ". ", A16, F7.1, F8.0, F7.1, F7.1.
-        TProtFeeder p;
-        p.Feeder = x.integer(7, 3, "фидер");
-        p.Device = x.text(12, 16);
-        p.In = x.num(28, 7, "IН");
-        p.Ibr = x.num(35, 8, "IПР");
-        p.Iem = x.num(43, 7, "IЭР");
-        p.Izs = x.num(50, 7, "IЗ0");
-        t.Typical.push_back(std::move(p));
+    // The substation's record starts the table.
+    std::size_t tp = s - 2;
+    if (!found[2].empty()) {
+        const std::size_t f = found[2].front();
+        if (f >= s || f < begin_ + 4) throw Broken{f, "таблица типовых защит не на своём месте"};
+        tp = f - 1;
+        std::size_t i = f + 1;
+        for (; i < s - 1 && startsWith(lines_[i], cp1251(" ФИДЕР")); ++i) {
+            const Fields x = at(i);
+            // A blank and then "ФИДЕР", I3, ". ", A16, F7.1, I7 and a blank, F7.1, F7.1.
+            if (x.raw().size() != 56 || x.field(10, 2) != ". " || x.field(42, 1) != " ") x.fail("строка фидера повреждена");
+            TProtFeeder p;
+            p.Feeder = x.integer(7, 3, "фидер");
+            if (p.Feeder != static_cast<int>(t.Typical.size()) + 1) x.fail("фидеры не по порядку");
+            p.Device = x.text(12, 16);
+            p.In = x.fixed(28, 7, 1, "IН");
+            p.Ibr = x.fixed(35, 7, 0, "IПР");
+            p.Iem = x.fixed(43, 7, 1, "IЭР");
+            p.Izs = x.fixed(50, 7, 1, "IЗ0");
+            if (!p.In || !p.Ibr) x.fail("пустое поле фидера");
+            t.Typical.push_back(std::move(p));
+        }
+        if (i != s - 1) {
+            // A long table asks for a key before the chosen devices.
+            if (i + 3 != s || !trimRight(lines_[i]).empty() || trimRight(lines_[i + 1]) != trimRight(more))
+                throw Broken{i, "таблица типовых защит повреждена"};
+        }
     }
-    std::size_t i = s + 2;
-    for (; i < before && !trimRight(lines_[i]).empty(); ++i) {
+    {
+        // 21X, "ТП", I4, 3X, "МОЩН. ", I1, "*", I4, " КВА  ГОСТ ", A8
+        const Fields x = at(tp);
+        if (x.field(1, 21) != std::string(21, ' ') || x.field(22, 2) != cp1251("ТП") || x.field(28, 3) != "   " ||
+            x.field(31, 6) != cp1251("МОЩН. ") || x.field(38, 1) != "*" || x.field(43, 11) != cp1251(" КВА  ГОСТ ") ||
+            x.raw().size() != 61)
+            x.fail("нет строки ТП таблицы выбранных защит");
+        const int number = x.integer(24, 4, "номер ТП"), count = x.integer(37, 1, "число трансформаторов"),
+                  power = x.integer(39, 4, "мощность");
+        if (r_.ReportWritten && (number != r_.Substation.Number || count != r_.Substation.Transformers ||
+                                 power != r_.Substation.PowerKva || x.text(54, 8) != r_.Substation.Standard))
+            x.fail("ТП таблицы выбранных защит не та, что в отчёте");
+        for (std::size_t k = 1; k <= 3; ++k)
+            if (tp < begin_ + k || !trimRight(lines_[tp - k]).empty()) throw Broken{tp - k, "ожидалась пустая строка"};
+    }
+    std::set<int> numbers;
+    for (std::size_t i = s + 2; i + 1 < a; ++i) {
         const Fields x = at(i);
-        // A blank and then the 78 columns of a line; "*" marks a defect.
+        // A blank and then the 78 columns of a line; "*" in a column of its own marks a defect.
+        if (x.raw().size() != 79 || !x.blank(1, 1) || !x.blank(4, 1)) x.fail("строка таблицы выбранных защит повреждена");
         TProtLine l;
         l.Line = x.integer(2, 2, "линия");
+        if (l.Line < 1 || !numbers.insert(l.Line).second) x.fail("линия в таблице дважды или без номера");
         l.Device = x.text(5, 16);
         using namespace enginerule::defect;
-        const std::pair<int, int> marks[] = {
+        const std::pair<int, int> defectMarks[] = {
             {28, kRatingLow}, {43, kBreakingLow}, {58, kReleaseLow}, {73, kCutoffLow}, {79, kUnprotected}};
         std::string row = x.raw();
-        row.resize(std::max<std::size_t>(row.size(), 79), ' ');
-        for (const auto& [col, bit] : marks)
-            if (row[static_cast<std::size_t>(col - 1)] == '*') {
+        for (const auto& [col, bit] : defectMarks) {
+            char& c = row[static_cast<std::size_t>(col - 1)];
+            if (c == '*') {
                 l.Defects |= bit;
-                row[static_cast<std::size_t>(col - 1)] = ' ';
+                c = ' ';
+            } else if (c != ' ') {
+                x.fail("лишние знаки в столбце " + std::to_string(col));
             }
+        }
         const std::vector<std::string> one{row};
         const Fields y(one, 0);
         try {
-            l.In = y.num(21, 7, "IН");
-            l.I1 = y.num(28, 8, "IР");
-            l.Ibr = y.num(36, 8, "IПР");
-            l.Imax = y.num(44, 8, "IМАКС");
-            l.Iem = y.num(52, 6, "IЭР");
-            l.I2 = y.num(58, 8, "IУСТ");
-            l.CutoffRatio = y.num(66, 7, "ЭТО");
-            l.Reach = y.integer(73, 6, "LМАКС", true);
+            l.In = y.fixed(21, 7, 1, "IН");
+            l.I1 = y.fixed(28, 8, 1, "IР");
+            l.Ibr = y.fixed(36, 7, 0, "IПР");
+            l.Imax = y.fixed(44, 7, 0, "IМАКС");
+            y.expectBlank(51, 1);
+            l.Iem = y.fixed(52, 6, 1, "IЭР");
+            l.I2 = y.fixed(58, 8, 1, "IУСТ");
+            l.CutoffRatio = y.fixed(66, 7, 3, "ЭТО");
+            l.Reach = y.integer(73, 6, "LМАКС");
+            for (const TNum* v : {&l.In, &l.I1, &l.Ibr, &l.Imax, &l.I2})
+                if (!*v) y.fail("пустое поле в строке таблицы выбранных защит");
         } catch (Broken& b) {
             b.line = i;
             throw;
         }
+        // The lines are printed by their design current, the least first.
+        if (!t.Lines.empty() && IsValue(l.I1) && IsValue(t.Lines.back().I1) && *l.I1 < *t.Lines.back().I1)
+            x.fail("строки таблицы выбранных защит не по расчётному току");
         t.Lines.push_back(std::move(l));
     }
+    if (t.Lines.empty()) throw Broken{s + 2, "в таблице выбранных защит нет строк"};
+    if (*numbers.rbegin() != static_cast<int>(numbers.size())) throw Broken{a - 2, "в таблице выбранных защит не все линии"};
+    protectionEnd_ = a - 1;
 }
 
 void Reader::readReport(std::size_t s) {
     std::size_t i = s;
     for (int k = 0; k < 3; ++k) expectEmpty(i++);
-    if (lines_[i].empty() || lines_[i][0] != '1') throw Broken{i, "нет первой строки наименования объекта"};
+    // The two object-name lines, each the page-control character and the job's name line.
+    if (lines_[i].size() != 1 + enginerule::kNameWidth || lines_[i][0] != '1')
+        throw Broken{i, "нет первой строки наименования объекта"};
     r_.ObjectName1 = utf8(std::string_view(lines_[i]).substr(1));
     ++i;
-    if (lines_[i].empty() || lines_[i][0] != ' ') throw Broken{i, "нет второй строки наименования объекта"};
+    if (lines_[i].size() != 1 + enginerule::kNameWidth || lines_[i][0] != ' ')
+        throw Broken{i, "нет второй строки наименования объекта"};
     r_.ObjectName2 = utf8(std::string_view(lines_[i]).substr(1));
     ++i;
     expectEmpty(i++);
@@ -287,7 +423,7 @@ void Reader::readReport(std::size_t s) {
         r_.Substation.Transformers = x.integer(30, 2, "число трансформаторов");
         r_.Substation.PowerKva = x.integer(33, 4, "мощность");
         r_.Substation.Standard = x.text(48, 8);
-        if (x.raw().size() != 55) x.fail("строка ТП не той длины");
+        if (x.raw().size() != 55 || r_.Substation.Standard.empty()) x.fail("строка ТП не той длины");
         ++i;
     }
     expectEmpty(i++);
@@ -295,10 +431,10 @@ void Reader::readReport(std::size_t s) {
     {
         const Fields x = at(i++);
         for (int m = 0; m < kPeriods; ++m) {
-            r_.Substation.Loads[static_cast<std::size_t>(m)] = x.num(1 + 8 * m, 8, "нагрузка ТП");
+            r_.Substation.Loads[static_cast<std::size_t>(m)] = x.fixed(1 + 8 * m, 8, 0, "нагрузка ТП");
             if (!r_.Substation.Loads[static_cast<std::size_t>(m)]) x.fail("нет нагрузки ТП");
         }
-        if (x.size() > 64) x.fail("лишние знаки после нагрузок ТП");
+        if (x.raw().size() != 64) x.fail("строка нагрузок ТП не из 64 знаков");
     }
     headers(1, i);
     block2(i);
@@ -309,7 +445,7 @@ void Reader::readReport(std::size_t s) {
         const Fields x = at(i++);
         r_.ExtendedMask = x.integer(2, 7, "задания с расширенной печатью");
         r_.JobBit = x.integer(9, 12, "бит задания");
-        if (x.raw().size() != 20 || x.field(1, 1) != " ") x.fail("строка признаков печати повреждена");
+        if (x.raw().size() != 20 || x.field(1, 1) != " " || r_.JobBit <= 0) x.fail("строка признаков печати повреждена");
     }
     if (r_.ExtendedMask & r_.JobBit) {
         headers(3, i);
@@ -321,6 +457,7 @@ void Reader::readReport(std::size_t s) {
 }
 
 void Reader::block2(std::size_t& i) {
+    if (!lines_[i - kHeaderCount[1]].empty()) throw Broken{i - kHeaderCount[1], "ожидалась пустая строка"};
     while (i < end_ && !lines_[i].empty()) {
         const Fields x = at(i);
         if (x.raw().size() != kBlock2Width) x.fail("строка таблицы проводов не из 95 знаков");
@@ -337,15 +474,16 @@ void Reader::block2(std::size_t& i) {
         s.LampWire = x.text(36, 8);
         x.expectBlank(44, 1);
         s.Device = x.text(45, 16);
-        const std::string current = x.field(61, 6);
-        if (current.find('.') != std::string::npos) {
-            s.DeviceCurrent = x.num(61, 6, "ток расцепителя");
+        // I4 and two blanks for a whole rating, F6.1 otherwise: the units digit in column 64.
+        if (x.field(65, 1) == ".") {
+            s.DeviceCurrent = x.fixed(61, 6, 1, "ток расцепителя");
             s.DeviceCurrentFractional = true;
         } else {
-            s.DeviceCurrent = x.num(61, 4, "ток расцепителя");
+            s.DeviceCurrent = x.fixed(61, 4, 0, "ток расцепителя");
             x.expectBlank(65, 2);
         }
         if (s.Device.empty() != !s.DeviceCurrent) x.fail("аппарат защиты без тока или ток без аппарата");
+        if (s.PhaseWire.empty() && s.PhaseCount != 0) x.fail("число фаз без нового провода");
         x.expectBlank(67, 1);
         s.ExPhaseCount = x.integer(68, 1, "число фаз существующего провода", true);
         x.expectBlank(69, 1);
@@ -368,15 +506,34 @@ void Reader::lengthAndUse(std::size_t& i) {
         if (x.field(1, 25) != std::string(11, ' ') + cp1251("ОБЩАЯ ДЛИНА ВЛ") || x.field(33, 3) != cp1251(" КМ") ||
             x.raw().size() != 35)
             x.fail("нет строки общей длины");
-        r_.TotalKm = x.num(26, 7, "общая длина");
+        r_.TotalKm = x.fixed(26, 7, 3, "общая длина");
+        if (!r_.TotalKm) x.fail("нет общей длины");
     }
     {
         const Fields x = at(i++);
-        if (trimRight(x.raw()) != std::string(14, ' ') + cp1251("ПРОВОД  РАСХОД,КМ")) x.fail("нет заголовка расхода проводов");
+        if (x.raw() != std::string(14, ' ') + cp1251("ПРОВОД  РАСХОД,КМ")) x.fail("нет заголовка расхода проводов");
     }
-    while (i < end_ && startsWith(lines_[i], std::string(14, ' ')) && lines_[i].size() == 31) {
-        const Fields x = at(i++);
-        r_.WireUse.push_back({x.text(15, 8), x.num(23, 9, "расход")});
+    // One record per wire hung new, up to the page of the results.
+    std::set<std::string> listed;
+    for (; i < end_ && !startsWith(lines_[i], "1"); ++i) {
+        const Fields x = at(i);
+        if (x.raw().size() != 31 || !x.blank(1, 14)) x.fail("строка расхода проводов повреждена");
+        TWireUse use{x.text(15, 8), x.fixed(23, 9, 3, "расход")};
+        if (use.Wire.empty() || !use.Km || !listed.insert(use.Wire).second) x.fail("строка расхода проводов повреждена");
+        r_.WireUse.push_back(std::move(use));
+    }
+    // Every new wire of the sections has its record, and every record its wire.
+    std::set<std::string> hung;
+    for (const TResultSection& s : r_.Sections)
+        for (const std::string* w : {&s.PhaseWire, &s.NeutralWire, &s.LampWire})
+            if (!w->empty() && s.Length > 0) hung.insert(*w);
+    for (const std::string& w : hung)
+        if (!listed.contains(w)) throw Broken{i, "в расходе проводов нет провода «" + w + "»"};
+    for (const TWireUse& w : r_.WireUse) {
+        const bool used = std::ranges::any_of(r_.Sections, [&](const TResultSection& s) {
+            return s.PhaseWire == w.Wire || s.NeutralWire == w.Wire || s.LampWire == w.Wire;
+        });
+        if (!used) throw Broken{i, "в расходе проводов провод «" + w.Wire + "», которого нет на участках"};
     }
 }
 
@@ -384,37 +541,42 @@ void Reader::block3(std::size_t& i) {
     {
         const Fields x = at(i++);
         x.expectBlank(1, 79);
-        r_.Substation.Ik1 = x.num(80, 7, "IК1 ТП");
-        r_.Substation.Ik2 = x.num(87, 7, "IК2 ТП");
-        r_.Substation.Ik3 = x.num(94, 7, "IК3 ТП");
-        if (x.size() > 100) x.fail("лишние знаки после токов К.З. на шинах");
+        r_.Substation.Ik1 = x.fixed(80, 7, 3, "IК1 ТП");
+        r_.Substation.Ik2 = x.fixed(87, 7, 3, "IК2 ТП");
+        r_.Substation.Ik3 = x.fixed(94, 7, 3, "IК3 ТП");
+        if (x.raw().size() != 100) x.fail("строка токов К.З. на шинах не из 100 знаков");
     }
     for (TResultSection& s : r_.Sections) {
         const Fields x = at(i++);
         if (x.integer(1, 4, "узел начала") != s.StartNode || x.integer(5, 4, "узел конца") != s.EndNode)
             x.fail("узлы не те, что в таблице проводов");
-        if (x.size() <= 8) continue;
+        // Records end with their last value.
+        if (x.raw().back() == ' ') x.fail("лишние пробелы в конце строки");
+        if (x.raw().size() == 8) continue;
         s.Loaded = true;
         x.expectBlank(9, 4);
-        s.DayLoad = x.num(13, 6, "нагрузка днём");
-        s.EveningLoad = x.num(21, 6, "нагрузка вечером");
-        s.DayLoss = x.num(31, 7, "потеря днём");
-        s.EveningLoss = x.num(40, 7, "потеря вечером");
-        s.Ip = x.num(51, 7, "IР");
-        s.Iu = x.num(60, 7, "IУ");
-        s.I0 = x.num(69, 7, "I0");
-        s.Ik1 = x.num(80, 7, "IК1");
-        s.Ik2 = x.num(87, 7, "IК2");
-        s.Ik3 = x.num(94, 7, "IК3");
+        s.DayLoad = x.fixed(13, 6, 1, "нагрузка днём");
+        s.EveningLoad = x.fixed(21, 6, 1, "нагрузка вечером");
+        s.DayLoss = x.fixed(31, 7, 2, "потеря днём");
+        s.EveningLoss = x.fixed(40, 7, 2, "потеря вечером");
+        s.Ip = x.fixed(51, 7, 1, "IР");
+        s.Iu = x.fixed(60, 7, 1, "IУ");
+        s.I0 = x.fixed(69, 7, 1, "I0");
+        s.Ik1 = x.fixed(80, 7, 3, "IК1");
+        s.Ik2 = x.fixed(87, 7, 3, "IК2");
+        s.Ik3 = x.fixed(94, 7, 3, "IК3");
         for (const TNum* v : {&s.DayLoad, &s.EveningLoad, &s.DayLoss, &s.EveningLoss, &s.Ip, &s.Iu, &s.I0, &s.Ik1})
             if (!*v) x.fail("в строке результатов пустое поле");
+        if (s.Ik3 && !s.Ik2) x.fail("трёхфазный ток без двухфазного");
         for (const auto& [c, w] : {std::pair{19, 2}, {27, 4}, {38, 2}, {47, 4}, {58, 2}, {67, 2}, {76, 4}, {101, 2}, {109, 2}, {117, 2}})
             x.expectBlank(c, w);
-        s.MotorStartU = x.num(103, 6, "напряжение пуска");
-        s.MotorRunU = x.num(111, 6, "напряжение работы");
-        s.MotorStartNode = x.integer(119, 4, "узел пуска", true);
-        if (s.MotorRunU.has_value() != (s.MotorStartNode != 0) && s.MotorStartNode != 0) x.fail("узел пуска без напряжения");
-        if (x.size() > 122) x.fail("лишние знаки в конце строки");
+        s.MotorStartU = x.fixed(103, 6, 1, "напряжение пуска");
+        s.MotorRunU = x.fixed(111, 6, 1, "напряжение работы");
+        // The node of the started motor is written with the voltage it causes, and only then.
+        const TNum node = x.fixed(119, 4, 0, "узел пуска");
+        if (node.has_value() != s.MotorRunU.has_value()) x.fail("узел пуска без напряжения или напряжение без узла");
+        s.MotorStartNode = node ? x.integer(119, 4, "узел пуска") : 0;
+        if (x.raw().size() > 122) x.fail("лишние знаки в конце строки");
     }
 }
 
@@ -426,11 +588,11 @@ void Reader::block4(std::size_t& i) {
         s.HasPeriods = true;
         for (int p = 0; p <= kPeriods; ++p) {
             const int c = 9 + 13 * p;
-            s.S[static_cast<std::size_t>(p)] = x.num(c, 7, "S");
-            s.Cos[static_cast<std::size_t>(p)] = x.num(c + 7, 6, "COSФ");
+            s.S[static_cast<std::size_t>(p)] = x.fixed(c, 7, 1, "S");
+            s.Cos[static_cast<std::size_t>(p)] = x.fixed(c + 7, 6, 2, "COSФ");
             if (!s.S[static_cast<std::size_t>(p)] || !s.Cos[static_cast<std::size_t>(p)]) x.fail("пустое поле нагрузки");
         }
-        if (x.size() > 125) x.fail("лишние знаки в конце строки");
+        if (x.raw().size() != 125) x.fail("строка нагрузок не из 125 знаков");
     }
 }
 
@@ -440,10 +602,10 @@ void Reader::block5(std::size_t& i) {
         if (x.integer(1, 5, "узел") != s.EndNode) x.fail("узел не тот, что в таблице проводов");
         s.HasNodeLosses = true;
         for (int p = 0; p <= kPeriods; ++p) {
-            s.NodeLoss[static_cast<std::size_t>(p)] = x.num(6 + 8 * p, 8, "потеря");
+            s.NodeLoss[static_cast<std::size_t>(p)] = x.fixed(6 + 8 * p, 8, 2, "потеря");
             if (!s.NodeLoss[static_cast<std::size_t>(p)]) x.fail("пустое поле потери");
         }
-        if (x.size() > 77) x.fail("лишние знаки в конце строки");
+        if (x.raw().size() != 77) x.fail("строка потерь не из 77 знаков");
     }
 }
 
@@ -533,6 +695,12 @@ void Reader::diagnosticSections() {
             }
         }
         if (r_.ReportWritten && diag.Sections.empty()) x.fail("диагностика называет участок, которого нет в отчёте");
+        // The sections of one message follow the order of the report.
+        if (d > 0 && r_.Diagnostics[d - 1].Code == diag.Code) {
+            const TResultDiagnostic& before = r_.Diagnostics[d - 1];
+            if (r_.ReportWritten ? before.Sections.front() >= diag.Sections.front() : before.Text == diag.Text)
+                x.fail("диагностика не по порядку или повторена");
+        }
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <iostream>
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -184,6 +187,14 @@ TEST(ResultsReader, DamagedOutputsGiveAClearErrorAndNoValues) {
         EXPECT_NE(at, std::string::npos) << from;
         return at == std::string::npos ? s : s.replace(at, cp1251(from).size(), cp1251(to));
     };
+    auto withoutLine = [&](const char* containing) {
+        std::string s = sample;
+        const std::size_t at = s.find(cp1251(containing));
+        EXPECT_NE(at, std::string::npos) << containing;
+        if (at == std::string::npos) return s;
+        const std::size_t start = s.rfind('\n', at) + 1;
+        return s.erase(start, s.find('\n', at) + 1 - start);
+    };
     struct Case {
         const char* name;
         std::string output;
@@ -193,13 +204,21 @@ TEST(ResultsReader, DamagedOutputsGiveAClearErrorAndNoValues) {
         {"empty", "", "КОНЕЦ ЗАДАНИЯ"},
         {"cut in block 3", sample.substr(0, sample.find(cp1251("  10.3    17.7"))), "КОНЕЦ ЗАДАНИЯ"},
         {"cut after the end mark lost", sample.substr(0, sample.size() - 20), "КОНЕЦ ЗАДАНИЯ"},
-        {"letter in a loss", replaced("   1.05     1.81", "   1.0Х     1.81"), "не число"},
-        {"two points", replaced("   1.05     1.81", "   1.0.     1.81"), "не число"},
+        {"letter in a loss", replaced("   1.05     1.81", "   1.0Х     1.81"), "повреждено"},
+        {"two points", replaced("   1.05     1.81", "   1.0.     1.81"), "повреждено"},
         {"node changed in block 3", replaced("   2   3       9.9", "   2   9       9.9"), "узлы не те"},
         {"record of block 2 shortened", replaced("СИП16                                                       \r\n    3   4",
                                                  "СИП16\r\n    3   4"),
          "95"},
         {"binary garbage", std::string("\0\1\2\377\r\n", 6) + cp1251(" КОНЕЦ ЗАДАНИЯ\r\n"), "нет ни отчёта"},
+        // What an outside probe found accepted before.
+        {"first byte of the last diagnostic", replaced(" НОМИНАЛЬНЫЙ ТОК АППАРАТА ЗАЩИТЫ НА УЧАСТКЕ 1-  6",
+                                                       "XНОМИНАЛЬНЫЙ ТОК АППАРАТА ЗАЩИТЫ НА УЧАСТКЕ 1-  6"),
+         "диагностика повреждена"},
+        {"protection row deleted", withoutLine("  2 ВА57-35            25.0*   30.6"), "а линий: 2"},
+        {"protection header damaged", replaced("   ВЫБРАННЫЕ ЗАЩИТЫ", "   ВЫБРАННЫЕ ЗАЩИТЬ"), "таблица выбранных защит повреждена"},
+        {"consumption line deleted", withoutLine("СИП120      1.280"), "нет провода «СИП120»"},
+        {"byte of a number deleted", replaced("   3.96     6.32", "   3.9     6.32"), "повреждено"},
         {"header line of block 3 lost", replaced(" -------------------------------------------------------------------------------------------------------------------------\r\n   1   2 !",
                                                  "   1   2 !"),
          "лишние знаки"},
@@ -227,6 +246,225 @@ TEST(ResultsReader, AsterisksAreKeptAsNumbersThatDidNotFit) {
     EXPECT_TRUE(std::isnan(*day));
     EXPECT_FALSE(IsValue(day));
     expectRoundTrip(out, *read.Results);
+}
+
+
+// ---- Damaged outputs: every small change is either read faithfully or refused ----
+
+namespace mutation {
+
+std::string text(const TNum& n) {
+    if (!n) return "-";
+    if (std::isnan(*n)) return "*";
+    char buf[40];
+    const auto end = std::to_chars(buf, buf + sizeof buf, *n).ptr;
+    return std::string(buf, end);
+}
+
+// Every value the reader hands on, one entry each, in a fixed order: two readings hold the same
+// values when their lists are equal.
+std::vector<std::string> values(const TResults& r) {
+    std::vector<std::string> v;
+    auto add = [&](std::string key, std::string value) { v.push_back(std::move(key) + "=" + std::move(value)); };
+    add("name1", r.ObjectName1);
+    add("name2", r.ObjectName2);
+    add("report", r.ReportWritten ? "1" : "0");
+    const TResultSubstation& t = r.Substation;
+    add("tp", std::to_string(t.Number) + "/" + std::to_string(t.Transformers) + "/" + std::to_string(t.PowerKva) + "/" + t.Standard);
+    for (std::size_t m = 0; m < t.Loads.size(); ++m) add("tp.load" + std::to_string(m), text(t.Loads[m]));
+    add("tp.ik", text(t.Ik1) + "/" + text(t.Ik2) + "/" + text(t.Ik3));
+    add("sections", std::to_string(r.Sections.size()));
+    for (std::size_t k = 0; k < r.Sections.size(); ++k) {
+        const TResultSection& s = r.Sections[k];
+        const std::string p = "s" + std::to_string(k) + ".";
+        add(p + "nodes", std::to_string(s.StartNode) + "-" + std::to_string(s.EndNode));
+        add(p + "length", std::to_string(s.Length));
+        add(p + "phases", std::to_string(s.PhaseCount));
+        add(p + "wires", s.PhaseWire + "|" + s.NeutralWire + "|" + s.LampWire);
+        add(p + "device", s.Device);
+        add(p + "current", text(s.DeviceCurrent) + (s.DeviceCurrentFractional ? "f" : ""));
+        add(p + "exphases", std::to_string(s.ExPhaseCount));
+        add(p + "exwires", s.ExPhaseWire + "|" + s.ExNeutralWire + "|" + s.ExLampWire);
+        add(p + "loaded", s.Loaded ? "1" : "0");
+        const std::pair<const char*, const TNum*> nums[] = {
+            {"dayload", &s.DayLoad}, {"evload", &s.EveningLoad}, {"dayloss", &s.DayLoss}, {"evloss", &s.EveningLoss},
+            {"ip", &s.Ip}, {"iu", &s.Iu}, {"i0", &s.I0}, {"ik1", &s.Ik1}, {"ik2", &s.Ik2}, {"ik3", &s.Ik3},
+            {"ustart", &s.MotorStartU}, {"urun", &s.MotorRunU}};
+        for (const auto& [name, n] : nums) add(p + name, text(*n));
+        add(p + "startnode", std::to_string(s.MotorStartNode));
+        for (std::size_t m = 0; m < s.S.size(); ++m) {
+            if (s.HasPeriods) add(p + "S" + std::to_string(m), text(s.S[m]) + "/" + text(s.Cos[m]));
+            if (s.HasNodeLosses) add(p + "loss" + std::to_string(m), text(s.NodeLoss[m]));
+        }
+    }
+    add("km", text(r.TotalKm));
+    add("wireuse", std::to_string(r.WireUse.size()));
+    for (const TWireUse& w : r.WireUse) add("use." + w.Wire, text(w.Km));
+    add("mask", std::to_string(r.ExtendedMask) + "/" + std::to_string(r.JobBit));
+    add("prot", r.Protection.Present ? std::to_string(r.Protection.Typical.size()) + "/" + std::to_string(r.Protection.Lines.size()) : "-");
+    for (const TProtFeeder& f : r.Protection.Typical)
+        add("feeder" + std::to_string(f.Feeder), f.Device + "|" + text(f.In) + "|" + text(f.Ibr) + "|" + text(f.Iem) + "|" + text(f.Izs));
+    for (const TProtLine& l : r.Protection.Lines)
+        add("line" + std::to_string(l.Line), l.Device + "|" + text(l.In) + "|" + text(l.I1) + "|" + text(l.Ibr) + "|" +
+                                                 text(l.Imax) + "|" + text(l.Iem) + "|" + text(l.I2) + "|" +
+                                                 text(l.CutoffRatio) + "|" + std::to_string(l.Reach) + "|" +
+                                                 std::to_string(l.Defects));
+    add("diagnostics", std::to_string(r.Diagnostics.size()));
+    for (const TResultDiagnostic& d : r.Diagnostics) {
+        std::string named;
+        for (const int s : d.Sections) named += std::to_string(s) + ",";
+        add("diag" + std::to_string(d.Code), d.Text + "|" + named);
+    }
+    return v;
+}
+
+struct Outcome {
+    long tried = 0, refused = 0, same = 0, oneValue = 0, standalone = 0;
+    std::vector<std::string> faults;  // the first few mutations read to other values
+};
+
+// A changed byte may change the one value printed where it stands (a digit of a number, a
+// letter of a name): the reading is then as faithful as the page. A deleted byte or a deleted
+// or doubled line never leaves a sound report: it must read to the same values or be refused.
+void check(const std::string& mutated, const std::vector<std::string>& original, bool oneValueAllowed,
+           const std::string& what, Outcome& o) {
+    ++o.tried;
+    const TReadResult read = ReadResults(mutated);
+    if (!read.Results) {
+        ++o.refused;
+        if (read.Error.find("Вывод расчётной программы повреждён (строка ") != 0 && o.faults.size() < 12)
+            o.faults.push_back(what + ": refused without the message: " + read.Error);
+        return;
+    }
+    const std::vector<std::string> now = values(*read.Results);
+    if (now == original) {
+        ++o.same;
+        return;
+    }
+    std::size_t differ = 0;
+    std::string first;
+    if (now.size() == original.size())
+        for (std::size_t i = 0; i < now.size(); ++i)
+            if (now[i] != original[i] && differ++ == 0) first = original[i] + " -> " + now[i];
+    if (oneValueAllowed && now.size() == original.size() && differ == 1) {
+        ++o.oneValue;
+        return;
+    }
+    if (o.faults.size() < 12)
+        o.faults.push_back(what + ": read to other values (" + std::to_string(now.size()) + " of " +
+                           std::to_string(original.size()) + " entries; " + first + ")");
+    else o.faults.push_back({});
+}
+
+// `shorter` is `full` without one of its diagnostics, all else the same.
+bool standaloneDiagnostic(const TResults& full, const TResults& shorter) {
+    if (shorter.Diagnostics.size() + 1 != full.Diagnostics.size()) return false;
+    TResults rest = full;
+    for (std::size_t k = 0; k < full.Diagnostics.size(); ++k) {
+        rest.Diagnostics = full.Diagnostics;
+        rest.Diagnostics.erase(rest.Diagnostics.begin() + static_cast<long>(k));
+        if (values(rest) == values(shorter)) return true;
+    }
+    return false;
+}
+// `shorter` is `full` without the last feeder of its typical scheme, all else the same.
+bool lastFeeder(const TResults& full, const TResults& shorter) {
+    if (full.Protection.Typical.empty()) return false;
+    TResults rest = full;
+    rest.Protection.Typical.pop_back();
+    return values(rest) == values(shorter);
+}
+
+// Every single-byte change (to a digit, a blank, and in turn a point, a letter, an asterisk or a
+// minus), every deleted byte, every
+// deleted and every doubled line of `output`; with `stride` > 1 only every stride-th byte.
+Outcome mutateAll(const std::string& output, std::size_t stride) {
+    Outcome o;
+    const TReadResult base = ReadResults(output);
+    if (!base.Results) {
+        o.faults.push_back("the original is refused: " + base.Error);
+        return o;
+    }
+    const std::vector<std::string> original = values(*base.Results);
+    for (std::size_t i = 0; i < output.size(); i += stride) {
+        const char c = output[i];
+        const char digit = c >= '0' && c <= '8' ? static_cast<char>(c + 1) : '7';
+        const char other = ".X*-"[i % 4];
+        for (const char to : {digit, ' ', other}) {
+            if (to == c) continue;
+            std::string m = output;
+            m[i] = to;
+            check(m, original, true, "byte " + std::to_string(i) + " to '" + std::string(1, to) + "'", o);
+        }
+        std::string d = output;
+        d.erase(i, 1);
+        check(d, original, false, "byte " + std::to_string(i) + " deleted", o);
+    }
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 0; i < output.size(); ++i)
+        if (output[i] == '\n' && i + 1 < output.size()) starts.push_back(i + 1);
+    starts.push_back(output.size());
+    for (std::size_t l = 0; l + 1 < starts.size(); ++l) {
+        const std::string line = output.substr(starts[l], starts[l + 1] - starts[l]);
+        std::string d = output;
+        d.erase(starts[l], line.size());
+        // A diagnostic and the last feeder of the typical scheme are records of their own that
+        // nothing else in the output counts: without one of them the output is sound in every
+        // column. Those are read without the record; every other deleted line is found.
+        const TReadResult shorter = ReadResults(d);
+        if (shorter.Results && (standaloneDiagnostic(*base.Results, *shorter.Results) ||
+                                lastFeeder(*base.Results, *shorter.Results))) {
+            ++o.tried;
+            ++o.standalone;
+        } else {
+            check(d, original, false, "line " + std::to_string(l + 1) + " deleted", o);
+        }
+        std::string twice = output;
+        twice.insert(starts[l], line);
+        check(twice, original, false, "line " + std::to_string(l + 1) + " doubled", o);
+    }
+    return o;
+}
+
+// Under the sanitizer every byte costs many times as much: a fixed sample of the positions
+// there, every position otherwise. The line mutations are always all done.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kStride = 7;
+constexpr std::size_t kLongStride = 14;
+#else
+constexpr std::size_t kStride = 1;
+constexpr std::size_t kLongStride = 1;
+#endif
+
+void expectNoFaults(const Outcome& o) {
+    std::cout << o.tried << " mutations: " << o.refused << " refused, " << o.same << " read to the same values, "
+              << o.oneValue << " changed the value in their place, " << o.standalone
+              << " took out a diagnostic or the last feeder\n";
+    EXPECT_TRUE(o.faults.empty()) << o.faults.size() << " accepted with other values, e.g.\n"
+                                  << [&] {
+                                         std::string s;
+                                         for (std::size_t i = 0; i < std::min<std::size_t>(12, o.faults.size()); ++i)
+                                             s += o.faults[i] + "\n";
+                                         return s;
+                                     }();
+    EXPECT_GT(o.refused, o.tried / 10);
+}
+
+}  // namespace mutation
+
+TEST(ResultsReaderMutations, EverySmallDamageOfTheSampleReportIsReadFaithfullyOrRefused) {
+    EngineRun run;
+    const auto job = readFileBytes(std::string(Q04_DEFAULT_SOURCE_DIR) + "/resources/samples/village.txt");
+    ASSERT_TRUE(job);
+    mutation::expectNoFaults(mutation::mutateAll(run.output(*job), mutation::kStride));
+}
+
+TEST(ResultsReaderMutations, EverySmallDamageOfAGeneratedReportIsReadFaithfullyOrRefused) {
+    // Three lines of the generated job, 30 sections, all five blocks, the table of devices chosen
+    // by current.
+    EngineRun run;
+    const std::string out = run.output(testing::firstSections(engine::generatedJob(3), 30), /*utf8=*/true);
+    mutation::expectNoFaults(mutation::mutateAll(out, mutation::kLongStride));
 }
 
 }  // namespace

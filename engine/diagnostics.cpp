@@ -19,8 +19,8 @@ std::string lead(JobError e, std::string_view more = {}) {
     return std::string(text::kDiagnosticLeads.at(static_cast<std::size_t>(e))) + std::string(more);
 }
 
-// A text that starts its record, after one blank. UTF-8.
-std::string lead(std::string_view text) { return " " + std::string(text); }
+// How the record of a diagnostic ends. UTF-8.
+std::string_view tail(JobError e) { return text::kDiagnosticTails.at(static_cast<std::size_t>(e)); }
 
 bool hasBit(const Network& net, int k, int bit) {
     return (static_cast<std::uint8_t>(net.attr(k, Attr::ProtBits)) & bit) != 0;
@@ -60,14 +60,14 @@ void writeNoTransformer(EngineState& s) {
     // field's overflow (stars), never converted out of range.
     const double kva = std::floor(static_cast<double>(s.net.sectionMaxLoad(1)) + 0.5);
     const auto load = std::fabs(kva) < 1e15 ? static_cast<std::int64_t>(kva) : std::int64_t{1} << 60;
-    s.out.write(Record().text(cp1251(lead(JobError::NoTransformer))).i(load, 5).text(cp1251(" КВА НЕ М/Б ВЫБРАН НИ ОДИН ТР-Р")));
+    s.out.write(Record().text(cp1251(lead(JobError::NoTransformer))).i(load, 5).text(cp1251(tail(JobError::NoTransformer))));
 }
 
 void writeNoSchemeForPower(EngineState& s) {
     s.out.write(Record()
                     .text(cp1251(lead(JobError::NoSchemeForPower)))
                     .i(transformerPowerKva(s), 5)
-                    .text(cp1251(" КВА ГОСТ "))
+                    .text(cp1251(text::kPowerStandard))
                     .text(standardName(s.job.transformerStandard)));
 }
 
@@ -77,11 +77,11 @@ void writeNoSchemeForSubstation(EngineState& s) {
                     .i(s.job.header(JobHeader::TransformerCount), 2)
                     .text("*")
                     .i(transformerPowerKva(s), 4)
-                    .text(cp1251(" КВА ГОСТ "))
+                    .text(cp1251(text::kPowerStandard))
                     .text(standardName(s.job.transformerStandard))
                     .text(cp1251(" НА"))
                     .i(s.design.outgoingLineCount, 3)
-                    .text(cp1251(" ОТХОД.ЛИН.")));
+                    .text(cp1251(tail(JobError::NoSchemeForSubstation))));
 }
 
 }  // namespace
@@ -109,24 +109,24 @@ void NC0430(EngineState& s) {
     if (set(JobError::NoSchemeForPower)) writeNoSchemeForPower(s);
     if (set(JobError::NoSchemeForSubstation)) writeNoSchemeForSubstation(s);
     if (set(JobError::NoWireByHeating)) s.say(lead(JobError::NoWireByHeating));
-    if (set(JobError::NoMarkFrom35)) s.say(lead(JobError::NoMarkFrom35, " СЕЧЕНИЯ БОЛЬШЕ ИЛИ РАВНОГО 35 ММ2"));
-    if (set(JobError::PhaseLoss)) s.say(lead(JobError::PhaseLoss, "ДОПУСТИМЫХ"));
+    if (set(JobError::NoMarkFrom35)) s.say(lead(JobError::NoMarkFrom35, tail(JobError::NoMarkFrom35)));
+    if (set(JobError::PhaseLoss)) s.say(lead(JobError::PhaseLoss, tail(JobError::PhaseLoss)));
     if (set(JobError::MotorVoltage)) s.say(lead(JobError::MotorVoltage));
     if (set(JobError::NoLineStartDevice))
-        s.say(lead(JobError::NoLineStartDevice, " ОДНОЙ ЗАЩИТЫ,ВЫБИРАЕМОЙ ПРОИЗВОЛЬНО ПО РАСЧЕТНОМУ ТОКУ ЛИНИИ"));
+        s.say(lead(JobError::NoLineStartDevice, tail(JobError::NoLineStartDevice)));
     if (set(JobError::LineDeviceRating))
-        writeHeadDefects(s, kRatingLow, lead(JobError::LineDeviceRating), " МЕНЬШЕ РАСЧЕТНОГО");
+        writeHeadDefects(s, kRatingLow, lead(JobError::LineDeviceRating), tail(JobError::LineDeviceRating));
     if (set(JobError::DeviceNotChosen))
-        writeSectionDefects(s, kRatingLow, false, lead(JobError::DeviceNotChosen), " НЕ ВЫБРАН");
+        writeSectionDefects(s, kRatingLow, false, lead(JobError::DeviceNotChosen), tail(JobError::DeviceNotChosen));
     if (set(JobError::BreakingCurrent))
-        writeHeadDefects(s, kBreakingLow, lead(JobError::BreakingCurrent), " МЕНЬШЕ МАКСИМАЛЬНОГО ТОКА К.З.");
+        writeHeadDefects(s, kBreakingLow, lead(JobError::BreakingCurrent), tail(JobError::BreakingCurrent));
     if (set(JobError::ReleaseCurrent))
-        writeHeadDefects(s, kReleaseLow, lead(JobError::ReleaseCurrent), " МЕНЬШЕ ТОКА УСТАВКИ");
-    if (set(JobError::CutoffCurrent)) writeHeadDefects(s, kCutoffLow, lead(JobError::CutoffCurrent), " МЕНЬШЕ МИНИМУМА");
-    if (set(JobError::NoRoomForSection)) s.say(lead(JobError::NoRoomForSection, "ДОПОЛНИТЕЛЬНОГО УЧАСТКА"));
+        writeHeadDefects(s, kReleaseLow, lead(JobError::ReleaseCurrent), tail(JobError::ReleaseCurrent));
+    if (set(JobError::CutoffCurrent)) writeHeadDefects(s, kCutoffLow, lead(JobError::CutoffCurrent), tail(JobError::CutoffCurrent));
+    if (set(JobError::NoRoomForSection)) s.say(lead(JobError::NoRoomForSection, tail(JobError::NoRoomForSection)));
     if (set(JobError::DeviceCoverage))
-        writeSectionDefects(s, kUnprotected, true, lead(JobError::DeviceCoverage), lead(text::kDeviceCoverage));
-    if (set(JobError::LightingLoss)) s.say(lead(JobError::LightingLoss, "БОЛЬШЕ ДОПУСТИМЫХ"));
+        writeSectionDefects(s, kUnprotected, true, lead(JobError::DeviceCoverage), tail(JobError::DeviceCoverage));
+    if (set(JobError::LightingLoss)) s.say(lead(JobError::LightingLoss, tail(JobError::LightingLoss)));
     s.design.lineFlags.fill(0);
 }
 
