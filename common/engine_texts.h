@@ -93,6 +93,20 @@ inline constexpr std::array<std::string_view, 19> kDiagnosticTails = {
 // The part of the transformer messages (4 and 5) between the power and the standard.
 inline constexpr std::string_view kPowerStandard = " КВА ГОСТ ";
 
+// The fixed records of the table of chosen protection devices (UTF-8), as the engine writes
+// them and the editor finds them; the typical scheme's heading is written after one blank.
+inline constexpr std::string_view kTableTypical = "  ТИПОВЫЕ ЗАЩИТЫ               IН    IПР     IЭР    IЗ0";
+inline constexpr std::string_view kTableMore = "$ДЛЯ ВЫВОДА ВЫБРАННЫХ ЗАЩИТ НАЖМИТЕ <ВК>  ";
+inline constexpr std::string_view kTableSelected =
+    "   ВЫБРАННЫЕ ЗАЩИТЫ      IН      IР    IПР   IМАКС    IЭР    IУСТ    ЭТО LМАКС";
+inline constexpr std::string_view kTableColumns =
+    " N ЛИНИИ И АППАРАТ  :                      A                     :  -   :  М  :";
+inline constexpr std::string_view kTableQuestion =
+    " СОГЛАСНЫ ? ЕСЛИ ДА - <ВК>,НЕТ - ВАШИ ПРЕДЛОЖЕНИЯ ЛИБО ^Z ДЛЯ СНЯТИЯ ЗАДАНИЯ";
+// The names the phase-wire step lists after each wire-selection pass (after one blank).
+inline constexpr std::string_view kPhaseStep = "NC0412";
+inline constexpr std::string_view kPhaseStepReduced = "NC0412C";
+
 // Each text the editor looks for is part of its diagnostic's record (the coverage text follows
 // the section, after the lead).
 constexpr bool leadHolds(int code, std::string_view key) {

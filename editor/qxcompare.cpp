@@ -67,18 +67,24 @@ std::string diagnosticPlace(const TResults& r, const TResultDiagnostic& d) {
     return out;
 }
 
+// The larger loss of a section; a loss too large for its field (NaN) is larger than any.
 TNum lossMax(const TResultSection& s) {
     TNum m;
-    for (const TNum& v : {s.DayLoss, s.EveningLoss})
+    for (const TNum& v : {s.DayLoss, s.EveningLoss}) {
+        if (IsOverflow(v)) return v;
         if (IsValue(v) && (!m || *v > *m)) m = v;
+    }
     return m;
 }
 
 // The largest loss and the smallest single-phase fault current of a network.
 TNum networkLossMax(const TResults& r) {
     TNum m;
-    for (const TResultSection& s : r.Sections)
-        if (const TNum v = lossMax(s); v && (!m || *v > *m)) m = v;
+    for (const TResultSection& s : r.Sections) {
+        const TNum v = lossMax(s);
+        if (IsOverflow(v)) return v;
+        if (v && (!m || *v > *m)) m = v;
+    }
     return m;
 }
 TNum networkIk1Min(const TResults& r) {
@@ -375,7 +381,7 @@ std::vector<std::string> summaryOf(const TComparison& c, const TResults& a, cons
     }
     if (c.ReportA && c.ReportB) {
         const TNum la = networkLossMax(a), lb = networkLossMax(b);
-        if (la && lb && shortNumber(*la, 1) != shortNumber(*lb, 1))
+        if (IsValue(la) && IsValue(lb) && shortNumber(*la, 1) != shortNumber(*lb, 1))
             out.push_back("ΔU max " + shortNumber(*lb, 1) + " % вместо " + shortNumber(*la, 1) + " %");
         const TNum ia = networkIk1Min(a), ib = networkIk1Min(b);
         if (ia && ib && shortNumber(*ia, 3) != shortNumber(*ib, 3))

@@ -31,7 +31,7 @@ TResultCell num(const TNum& v, int decimals, bool over = false) {
     TResultCell c;
     c.Number = v;
     c.Decimals = decimals;
-    c.OverLimit = over && IsValue(v);
+    c.OverLimit = over && v.has_value();  // a value too large for its field can break a limit
     return c;
 }
 TResultCell text(std::string t) {
@@ -130,7 +130,7 @@ std::vector<TResultTable> ResultTables(const TResults& r, const TResultLimits& l
             const TResultSection& s = r.Sections[k];
             const bool loss = LossAboveAllowed(s, limits), fault = FaultNotCleared(r, static_cast<int>(k)),
                        motor = MotorBelowAllowed(s, limits);
-            auto over = [&](const TNum& v) { return IsValue(v) && limits.AllowedLoss > 0 && *v > limits.AllowedLoss + 1e-9; };
+            auto over = [&](const TNum& v) { return LossOverAllowed(v, limits); };
             std::vector<TResultCell> row;
             sectionKey(row, s, static_cast<int>(k));
             row.push_back(num(s.DayLoad, 1));
@@ -187,7 +187,7 @@ std::vector<TResultTable> ResultTables(const TResults& r, const TResultLimits& l
             std::vector<TResultCell> row{num(double(s.LineNumb), 0), node(s.UserEnd, s.AddedEnd)};
             for (int p = 0; p <= kPeriods; ++p) {
                 const TNum& v = s.NodeLoss[static_cast<std::size_t>(p)];
-                const bool over = p < kPeriods && IsValue(v) && limits.AllowedLoss > 0 && *v > limits.AllowedLoss + 1e-9;
+                const bool over = p < kPeriods && LossOverAllowed(v, limits);
                 row.push_back(num(v, 2, over));
             }
             for (TResultCell& c : row) c.Section = static_cast<int>(k);

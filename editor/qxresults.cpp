@@ -16,13 +16,6 @@
 namespace q04::editor {
 namespace {
 
-// The fixed records of the table of chosen devices, as the engine writes them.
-constexpr std::string_view kSelected = "   ВЫБРАННЫЕ ЗАЩИТЫ      IН      IР    IПР   IМАКС    IЭР    IУСТ    ЭТО LМАКС";
-constexpr std::string_view kColumns = " N ЛИНИИ И АППАРАТ  :                      A                     :  -   :  М  :";
-constexpr std::string_view kTypical = "   ТИПОВЫЕ ЗАЩИТЫ               IН    IПР     IЭР    IЗ0";
-constexpr std::string_view kAgree = " СОГЛАСНЫ ? ЕСЛИ ДА - <ВК>,НЕТ - ВАШИ ПРЕДЛОЖЕНИЯ ЛИБО ^Z ДЛЯ СНЯТИЯ ЗАДАНИЯ";
-constexpr std::string_view kMore = "$ДЛЯ ВЫВОДА ВЫБРАННЫХ ЗАЩИТ НАЖМИТЕ <ВК>";
-
 // Header lines of the five report blocks (HAP.DAT).
 constexpr int kHeaderCount[5] = {6, 9, 11, 11, 11};
 constexpr int kBlock2Width = 95;
@@ -280,7 +273,8 @@ void Reader::readDiagnostics(std::size_t before) {
     // of the chosen devices when that pass printed one. Anything else there is a damaged message.
     if (r_.ReportWritten) {
         const std::string_view above = i > begin_ ? trimRight(lines_[i - 1]) : std::string_view();
-        if (above != cp1251(" NC0412") && above != cp1251(" NC0412C") && above != trimRight(cp1251(kAgree)))
+        const std::string step = " " + cp1251(enginetext::kPhaseStep), reduced = " " + cp1251(enginetext::kPhaseStepReduced);
+        if (above != step && above != reduced && above != trimRight(cp1251(enginetext::kTableQuestion)))
             throw Broken{i - (i > begin_ ? 1 : 0), "диагностика повреждена или не на своём месте"};
     }
 }
@@ -289,8 +283,9 @@ void Reader::readDiagnostics(std::size_t before) {
 // feeders (unless devices are chosen by current), the chosen device of every outgoing line and
 // the question. Any one of its fixed records found means the whole table must be there, intact.
 void Reader::readProtection(std::size_t before) {
-    const std::string selected = cp1251(kSelected), columns = cp1251(kColumns), typical = cp1251(kTypical),
-                      agree = cp1251(kAgree), more = cp1251(kMore);
+    using namespace enginetext;
+    const std::string selected = cp1251(kTableSelected), columns = cp1251(kTableColumns),
+                      typical = " " + cp1251(kTableTypical), agree = cp1251(kTableQuestion), more = cp1251(kTableMore);
     std::vector<std::size_t> found[4];
     const std::string* marks[4] = {&selected, &columns, &typical, &agree};
     for (std::size_t i = begin_; i < before; ++i)
@@ -731,10 +726,13 @@ TResultsOrigin OriginOf(const TQuorv04_Project& project, const TNodeMap& nodes) 
     return o;
 }
 
+bool LossOverAllowed(const TNum& loss, const TResultLimits& limits) {
+    if (IsOverflow(loss)) return true;
+    return limits.AllowedLoss > 0 && IsValue(loss) && *loss > limits.AllowedLoss + 1e-9;
+}
+
 bool LossAboveAllowed(const TResultSection& s, const TResultLimits& limits) {
-    if (limits.AllowedLoss <= 0) return false;
-    auto above = [&](const TNum& v) { return IsValue(v) && *v > limits.AllowedLoss + 1e-9; };
-    return above(s.DayLoss) || above(s.EveningLoss);
+    return LossOverAllowed(s.DayLoss, limits) || LossOverAllowed(s.EveningLoss, limits);
 }
 
 bool FaultNotCleared(const TResults& r, int section) {

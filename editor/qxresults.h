@@ -21,6 +21,8 @@ namespace q04::editor {
 using TNum = std::optional<double>;
 
 inline bool IsValue(const TNum& n) { return n && !std::isnan(*n); }
+// A value the engine printed as asterisks: too large for its field.
+inline bool IsOverflow(const TNum& n) { return n && std::isnan(*n); }
 
 // The eight season-periods in report order, then the street lighting.
 inline constexpr int kPeriods = 8;
@@ -157,7 +159,9 @@ struct TResultLimits {
 TResultLimits LimitsOf(const TQuorv04_Project& project, const TNodeMap& nodes);
 // The section breaks its allowed loss / its device does not clear a single-phase fault /
 // a motor voltage is below its allowed value (as the engine found them).
+// A loss that did not fit its field is above every limit, known or not.
 bool LossAboveAllowed(const TResultSection& s, const TResultLimits& limits);
+bool LossOverAllowed(const TNum& loss, const TResultLimits& limits);
 bool FaultNotCleared(const TResults& r, int section);
 bool MotorBelowAllowed(const TResultSection& s, const TResultLimits& limits);
 

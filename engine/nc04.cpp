@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cstdio>
 
+#include "common/engine_texts.h"
 #include "engine/diagnostics.h"
 #include "engine/dialogue.h"
 #include "engine/directory1.h"
@@ -57,10 +58,10 @@ void runStepChain(EngineState& s) {
         NC0411(s);  // cross-sections allowed in this pass
         if (s.job.phaseMethod == 0) {
             NC0412(s);
-            s.sayList("NC0412");
+            s.sayList(enginetext::kPhaseStep);
         } else {
             NC0412C(s);
-            s.sayList("NC0412C");
+            s.sayList(enginetext::kPhaseStepReduced);
         }
         if (err(JobError::NoWireByHeating)) return;
         NC0413(s);  // voltage losses

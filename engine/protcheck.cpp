@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "common/engine_texts.h"
 #include "engine/constants.h"
 #include "engine/diagnostics.h"
 #include "engine/merge.h"
@@ -502,7 +503,7 @@ void writeTableHeader(EngineState& s) {
 
 void writeScheme(EngineState& s) {
     const auto& pairs = s.prot.schemeFeeder;
-    s.sayList("  ТИПОВЫЕ ЗАЩИТЫ               IН    IПР     IЭР    IЗ0");
+    s.sayList(enginetext::kTableTypical);
     for (int f = 1; f <= s.design.schemeFeederCount; ++f) {
         const int d = s.design.schemeFirstPair + f - 1;
         if (d < 1 || d > static_cast<int>(pairs.size())) break;
@@ -524,7 +525,7 @@ void writeScheme(EngineState& s) {
     }
     if (s.design.schemeFeederCount + 2 * s.design.outgoingLineCount >= 18) {
         s.out.write("");
-        s.say("$ДЛЯ ВЫВОДА ВЫБРАННЫХ ЗАЩИТ НАЖМИТЕ <ВК>  ");
+        s.say(enginetext::kTableMore);
     }
 }
 
@@ -538,8 +539,8 @@ void writeSelected(EngineState& s) {
     const Network& net = s.net;
     const Design& design = s.design;
     s.out.write("");
-    s.say("   ВЫБРАННЫЕ ЗАЩИТЫ      IН      IР    IПР   IМАКС    IЭР    IУСТ    ЭТО LМАКС");
-    s.out.write(Record().text(cp1251(" N ЛИНИИ И АППАРАТ  :")).blanks(22).text("A").blanks(21).text(cp1251(":  -   :  М  :")));
+    s.say(enginetext::kTableSelected);
+    s.say(enginetext::kTableColumns);
 
     std::vector<TableLine> lines;
     for (int p = 2; p <= net.sectionCount && static_cast<int>(lines.size()) < kMaxLines; ++p) {
@@ -644,7 +645,7 @@ void NC0427(EngineState& s) {
     if (s.job.options(JobOption::ByCurrent) == 0) writeScheme(s);
     writeSelected(s);
     s.out.write("");
-    s.say(" СОГЛАСНЫ ? ЕСЛИ ДА - <ВК>,НЕТ - ВАШИ ПРЕДЛОЖЕНИЯ ЛИБО ^Z ДЛЯ СНЯТИЯ ЗАДАНИЯ");
+    s.say(enginetext::kTableQuestion);
 }
 
 }  // namespace q04::engine

@@ -9,11 +9,13 @@
 #include <QGraphicsSimpleTextItem>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QScatterSeries>
 #include <QPen>
 #include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace q04::ui {
@@ -29,12 +31,21 @@ using editor::TResultSection;
 namespace {
 
 double value(const TNum& n) { return IsValue(n) ? *n : 0.0; }
+QString lossText(const TNum& n) {
+    return editor::IsOverflow(n) ? QStringLiteral("********") : QString::number(value(n), 'f', 2);
+}
 
-// Loss at the end node of a section for a season-period; the section's day / evening maximum
-// when the report has no losses per node.
-double lossAt(const TResultSection& s, int period) {
-    if (s.HasNodeLosses) return value(s.NodeLoss[static_cast<std::size_t>(period)]);
-    return value(period % 2 == 0 ? s.DayLoss : s.EveningLoss);
+// Loss at the end node of a section for a season-period as printed; the section's day / evening
+// maximum when the report has no losses per node.
+const TNum& lossNum(const TResultSection& s, int period) {
+    if (s.HasNodeLosses) return s.NodeLoss[static_cast<std::size_t>(period)];
+    return period % 2 == 0 ? s.DayLoss : s.EveningLoss;
+}
+double lossAt(const TResultSection& s, int period) { return value(lossNum(s, period)); }
+// The same for finding the largest: a loss too large for its field is larger than any.
+double lossRank(const TResultSection& s, int period) {
+    const TNum& n = lossNum(s, period);
+    return editor::IsOverflow(n) ? std::numeric_limits<double>::infinity() : value(n);
 }
 
 std::vector<std::vector<int>> children(const TResults& r) {
@@ -89,7 +100,7 @@ std::pair<int, int> WorstPeriods(const TResults& r, int lineIndex) {
     for (int p = 0; p < kPeriods; ++p) {
         double m = 0;
         for (const TResultSection& s : r.Sections)
-            if (s.LineIndex == lineIndex && s.HasNodeLosses) m = std::max(m, lossAt(s, p));
+            if (s.LineIndex == lineIndex && s.HasNodeLosses) m = std::max(m, lossRank(s, p));
         if (p % 2 == 0 && m > dayMax) dayMax = m, day = p;
         if (p % 2 == 1 && m > eveningMax) eveningMax = m, evening = p;
     }
@@ -107,23 +118,48 @@ QChart* VoltageProfileChart(const TResults& r, const TResultLimits& limits, int 
         evening < 0 ? QStringLiteral("вечер (наибольшая)") : QString::fromUtf8(kPeriodNames[evening])};
     const QColor colours[2] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x61, 0x0a)};
     double maxX = 0, maxY = limits.AllowedLoss;
-    std::vector<QLineSeries*> all;
+    std::vector<QXYSeries*> all;
+    // A loss the engine printed as asterisks has no place on the axis: the curve breaks there
+    // and a marker above the others stands at its distance.
+    std::vector<double> overflowAt;
     for (const auto& path : LineEndPaths(r, lineIndex)) {
         for (int i = 0; i < 2; ++i) {
-            auto* series = new QLineSeries;
-            series->setName(names[i]);
-            series->setPen(QPen(colours[i], 2));
-            series->setPointsVisible(true);
-            series->append(0, 0);
+            QLineSeries* series = nullptr;
+            auto start = [&](double x, double y) {
+                series = new QLineSeries;
+                series->setName(names[i]);
+                series->setPen(QPen(colours[i], 2));
+                series->setPointsVisible(true);
+                series->append(x, y);
+                all.push_back(series);
+            };
+            start(0, 0);
             for (const int k : path) {
                 const TResultSection& s = r.Sections[static_cast<std::size_t>(k)];
-                const double y = lossAt(s, periods[i]);
-                series->append(s.Distance, y);
                 maxX = std::max(maxX, s.Distance);
+                const TNum& loss = lossNum(s, periods[i]);
+                if (editor::IsOverflow(loss)) {
+                    overflowAt.push_back(s.Distance);
+                    series = nullptr;
+                    continue;
+                }
+                const double y = value(loss);
+                if (series) series->append(s.Distance, y);
+                else start(s.Distance, y);
                 maxY = std::max(maxY, y);
             }
-            all.push_back(series);
         }
+    }
+    if (!overflowAt.empty()) {
+        auto* marks = new QScatterSeries;
+        marks->setName(QStringLiteral("потеря не уместилась в поле отчёта (********): выше допустимой"));
+        marks->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+        marks->setMarkerSize(11);
+        marks->setColor(QColor(0xd0, 0x10, 0x10));
+        marks->setBorderColor(QColor(0x70, 0, 0));
+        maxY = std::max(maxY, 1.0) * 1.1;
+        for (const double x : overflowAt) marks->append(x, maxY);
+        all.push_back(marks);
     }
     if (limits.AllowedLoss > 0) {
         auto* limit = new QLineSeries;
@@ -134,12 +170,12 @@ QChart* VoltageProfileChart(const TResults& r, const TResultLimits& limits, int 
         limit->append(std::max(maxX, 1.0), limits.AllowedLoss);
         all.push_back(limit);
     }
-    for (QLineSeries* s : all) chart->addSeries(s);
+    for (QXYSeries* s : all) chart->addSeries(s);
     QValueAxis* x = axis(QStringLiteral("Расстояние от шин ТП, м"), maxX);
     QValueAxis* y = axis(QStringLiteral("Потеря напряжения, %"), maxY);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
-    for (QLineSeries* s : all) {
+    for (QXYSeries* s : all) {
         s->attachAxis(x);
         s->attachAxis(y);
     }
@@ -206,6 +242,7 @@ QChart* ShortCircuitChart(const TResults& r, int lineIndex) {
 }
 
 double LossShare(const TResultSection& s, const TResultLimits& limits) {
+    if (editor::IsOverflow(s.DayLoss) || editor::IsOverflow(s.EveningLoss)) return std::numeric_limits<double>::infinity();
     const double loss = std::max(value(s.DayLoss), value(s.EveningLoss));
     return limits.AllowedLoss > 0 ? loss / limits.AllowedLoss : 0;
 }
@@ -260,7 +297,7 @@ void BuildDiagram(QGraphicsScene* scene, const TResults& r, const TResultLimits&
                         : share > 0.75 ? QColor(0xe0, 0x8a, 0x00)
                         : share > 0.4  ? QColor(0xb0, 0xb0, 0x00)
                                        : QColor(0x10, 0x90, 0x30);
-        if (limits.AllowedLoss <= 0) colour = QColor(0x30, 0x30, 0x30);
+        if (limits.AllowedLoss <= 0 && !std::isinf(share)) colour = QColor(0x30, 0x30, 0x30);
         QPen pen(colour, s.PhaseCount == 1 ? 2 : 3.5);
         pen.setCapStyle(Qt::FlatCap);
         QGraphicsLineItem* vertical = nullptr;
@@ -275,8 +312,7 @@ void BuildDiagram(QGraphicsScene* scene, const TResults& r, const TResultLimits&
                                    .arg(QString::fromStdString(editor::UserNodeText(s.UserStart, s.AddedStart)),
                                         QString::fromStdString(editor::UserNodeText(s.UserEnd, s.AddedEnd)))
                                    .arg(s.Length)
-                                   .arg(value(s.DayLoss), 0, 'f', 2)
-                                   .arg(value(s.EveningLoss), 0, 'f', 2));
+                                   .arg(lossText(s.DayLoss), lossText(s.EveningLoss)));
         // Length and new wire above the section.
         QString label = QStringLiteral("%1 м").arg(s.Length);
         if (!s.PhaseWire.empty()) label += QStringLiteral(" %1ф %2").arg(s.PhaseCount).arg(QString::fromStdString(s.PhaseWire));
