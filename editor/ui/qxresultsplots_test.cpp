@@ -85,7 +85,9 @@ TEST(ResultsOverflow, ALossPrintedAsAsterisksIsAboveEveryLimitAndNeverPlottedAtZ
         auto* line = qobject_cast<QLineSeries*>(a);
         ASSERT_TRUE(line);
         for (const QPointF& p : line->points()) {
-            if (line->name() == QString::fromUtf8(kPeriodNames[0])) EXPECT_NE(p.x(), 480) << "at " << p.y() << " %";
+            if (line->name() == QString::fromUtf8(kPeriodNames[0])) {
+                EXPECT_NE(p.x(), 480) << "at " << p.y() << " %";
+            }
             if (!line->name().startsWith(QStringLiteral("допустимая"))) curvesTop = std::max(curvesTop, p.y());
         }
     }
