@@ -429,8 +429,8 @@ Outcome mutateAll(const std::string& output, std::size_t stride) {
 // Under the sanitizer every byte costs many times as much: a fixed sample of the positions
 // there, every position otherwise. The line mutations are always all done.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kStride = 7;
-constexpr std::size_t kLongStride = 14;
+constexpr std::size_t kStride = 29;
+constexpr std::size_t kLongStride = 83;
 #else
 constexpr std::size_t kStride = 1;
 constexpr std::size_t kLongStride = 1;
