@@ -222,7 +222,13 @@ TEST(CalcCheck, ExistingWiresAgainstTheNetworkModelNameTheirSection) {
         int line, parcel;      // -1: the project passes
         const char* fragment;  // UTF-8
     } cases[] = {
-        {"differ inside a run", [&](TQuorv04_Project& p) { give(p.Lines[0].Parcels[1], 1); }, 0, 1,
+        {"differ inside a run",
+         [&](TQuorv04_Project& p) {
+             p.Lines[0].Parcels[0].Ucount = 2;  // an extra-consumer line of the job before it
+             p.Lines[0].Parcels[0].Users[1] = {347, 3};
+             give(p.Lines[0].Parcels[1], 1);
+         },
+         0, 1,
          "Линия 1, участок 2-3: существующие провода не такие, как на участке 1-2; между узлами ветвления"},
         {"more phases downstream",
          [&](TQuorv04_Project& p) {

@@ -152,9 +152,11 @@ TEST(ResultsWindow, DiagnosticsWithoutASectionShowAndSelectWhatTheyConcern) {
         ASSERT_TRUE(text.endsWith(']')) << c.name << ": " << text.toStdString();
         const QString place = text.mid(text.lastIndexOf('[') + 1).chopped(1);
         // The workbook and the PDF say the same.
-        for (const TResultTable& t : ResultTables(r, c.shown.limits))
-            if (t.Name == "Диагностика")
+        for (const TResultTable& t : ResultTables(r, c.shown.limits)) {
+            if (t.Name == "Диагностика") {
                 EXPECT_EQ(t.Rows[static_cast<std::size_t>(d - r.Diagnostics.begin())][2].Text, place.toStdString()) << c.name;
+            }
+        }
 
         QSignalSpy spy(&window, &TFormResults::sectionActivated);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
