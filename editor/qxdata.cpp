@@ -477,12 +477,8 @@ QString wholeReadProblem(std::string_view text, const IniFile& ini) {
 QString ProjectFileProblem(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return QStringLiteral("это не файл проекта (двоичные данные)");
     const IniFile ini = IniFile::fromText(text, kMaxProjectFileSections, kMaxProjectFileKeys);
-    static constexpr std::string_view kProjectKeys[] = {
-        "Name", "Zone", "FixPower", "NegProfitF", "NegProfitL", "TransNumb", "bNewBuild", "WireSplice",
-        "TypeLoading", "MidTemp", "MaxNumbProfile", "bPhase", "NumbTP", "ZachMask", "TypeZach", "bIncSection",
-        "bReplDevice", "bSelStandard", "Span", "MinZone", "LineCount"};
     if (!ini.hasSection(kProject) ||
-        std::ranges::none_of(kProjectKeys, [&](std::string_view key) { return ini.value(kProject, key).has_value(); }))
+        std::ranges::none_of(kProjectKinds, [&](const KeyKind& k) { return ini.value(kProject, k.key).has_value(); }))
         return QStringLiteral("это не файл проекта (нет раздела [Project] с данными проекта)");
     const auto missing = [](const std::string& section) {
         return QStringLiteral("файл повреждён или неполон: нет раздела [%1]").arg(QString::fromStdString(section));
