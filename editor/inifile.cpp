@@ -168,6 +168,38 @@ IniFile IniFile::fromText(std::string_view text, std::size_t maxSections, std::s
     return ini;
 }
 
+std::vector<IniFile::Outline> IniFile::outline() const {
+    std::vector<Outline> out;
+    for (const Section& s : sections_) {
+        Outline& o = out.emplace_back();
+        o.name = s.name;
+        for (const Entry& e : s.entries) o.keys.push_back(e.key);
+    }
+    return out;
+}
+
+int IniFile::firstSkippedLine(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    bool inSection = false;
+    for (int number = 1; !text.empty(); ++number) {
+        const size_t end = text.find_first_of("\r\n");
+        const std::string_view line = trim(text.substr(0, end));
+        if (end == std::string_view::npos) {
+            text = {};
+        } else {
+            const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+            text.remove_prefix(end + (crlf ? 2 : 1));
+        }
+        if (line.empty()) continue;
+        if (line.starts_with('[')) {
+            inSection = true;
+            continue;
+        }
+        if (!inSection || line.find('=') == std::string_view::npos) return number;
+    }
+    return 0;
+}
+
 const IniFile::Section* IniFile::findSection(std::string_view name) const {
     const auto it = firstSection_.find(lowerAscii(name));
     return it == firstSection_.end() ? nullptr : &sections_[it->second];

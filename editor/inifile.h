@@ -59,6 +59,15 @@ public:
     void writeReal(std::string_view section, std::string_view key, float value);
 
     int sectionCount() const { return static_cast<int>(sections_.size()); }
+    // What was read, in file order: each section's name and its keys as written.
+    struct Outline {
+        std::string name;
+        std::vector<std::string> keys;
+    };
+    std::vector<Outline> outline() const;
+    // The first line (from 1; CR LF, LF or CR ending a line) that fromText skips: neither a
+    // section line nor a key line inside a section, and not blank. 0 when there is none.
+    static int firstSkippedLine(std::string_view text);
     bool hasSection(std::string_view name) const { return findSection(name) != nullptr; }
 
     // The whole text: "[name]" lines and "key=value" lines, each ending in CR LF.

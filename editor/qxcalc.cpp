@@ -183,6 +183,7 @@ std::optional<TCheckFailure> CheckProjectAt(const TQuorv04_Project& p) {
             "Допустимые потери напряжения в фазных проводах должны быть не меньше,\n"
             "чем от осветительной нагрузки."));
     if (auto limits = CheckJobLimits(p)) return fail(std::move(*limits));
+    if (auto wires = CheckExistingWires(p)) return fail(std::move(wires->Message), wires->Line, wires->Parcel);
     return std::nullopt;
 }
 

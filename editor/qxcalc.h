@@ -23,7 +23,8 @@ namespace q04::editor {
 // the Windows-1251 text shown to the user; nothing when the project may be calculated.
 //   no line; a line without sections; no allowed cross-section in WMark; a line whose first
 //   section does not start at node 1 (the busbar); NegProfitF < NegProfitL; then every limit
-//   and range of the engine (CheckJobLimits), so that the engine never refuses the job.
+//   and range of the engine (CheckJobLimits), so that the engine never refuses the job; then the
+//   existing wires against the network model's rule (CheckExistingWires).
 std::optional<std::string> CheckProject(const TQuorv04_Project& project);
 
 // The same check with the place it concerns, so that the window can show it: the line's

@@ -209,6 +209,56 @@ TEST(CalcCheck, EngineLimitsAreCheckedWithLineAndSection) {
     EXPECT_FALSE(CheckProject(edges)) << utf8(CheckProject(edges).value_or(""));
 }
 
+// Existing wires that break the engine's network model stop the command before the engine
+// runs, naming the first section the model finds, with its line and section positions.
+TEST(CalcCheck, ExistingWiresAgainstTheNetworkModelNameTheirSection) {
+    const auto give = [](TParcel& s, int phases) {
+        s.PhaseNumb = phases;
+        for (TProfileWires& w : s.Wires) w = {"", 16, 1};
+    };
+    const struct {
+        const char* name;
+        std::function<void(TQuorv04_Project&)> change;
+        int line, parcel;      // -1: the project passes
+        const char* fragment;  // UTF-8
+    } cases[] = {
+        {"differ inside a run",
+         [&](TQuorv04_Project& p) {
+             p.Lines[0].Parcels[0].Ucount = 2;  // an extra-consumer line of the job before it
+             p.Lines[0].Parcels[0].Users[1] = {347, 3};
+             give(p.Lines[0].Parcels[1], 1);
+         },
+         0, 1,
+         "Линия 1, участок 2-3: существующие провода не такие, как на участке 1-2; между узлами ветвления"},
+        {"more phases downstream",
+         [&](TQuorv04_Project& p) {
+             give(p.Lines[1].Parcels[0], 1);
+             give(p.Lines[1].Parcels[1], 3);
+         },
+         1, 1, "Линия 2, участок 6-7: число фаз существующего провода 3, а ближе к ТП — 1"},
+        {"branches after a branch point differ",
+         [&](TQuorv04_Project& p) {
+             give(p.Lines[0].Parcels[2], 1);  // 3-4; 3-5 has none
+             give(p.Lines[1].Parcels[0], 3);
+             give(p.Lines[1].Parcels[1], 1);  // fewer phases downstream
+         },
+         -1, -1, nullptr},
+    };
+    for (const auto& c : cases) {
+        TQuorv04_Project p = village();
+        c.change(p);
+        const std::optional<TCheckFailure> failure = CheckProjectAt(p);
+        if (c.line < 0) {
+            EXPECT_FALSE(failure) << c.name << ": " << utf8(failure->Message);
+            continue;
+        }
+        ASSERT_TRUE(failure) << c.name;
+        EXPECT_EQ(failure->Line, c.line) << c.name;
+        EXPECT_EQ(failure->Parcel, c.parcel) << c.name;
+        EXPECT_NE(utf8(failure->Message).find(c.fragment), std::string::npos) << c.name << ": " << utf8(failure->Message);
+    }
+}
+
 // The ranges and the wires the dialogs offer are those of the directory the engine reads.
 TEST(CalcCheck, RangesAndWiresComeFromTheCarriedDirectory) {
     EXPECT_EQ(FieldRangeOf(enginerule::JobField::LoadKind).max, 28);

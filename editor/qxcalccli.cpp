@@ -189,11 +189,14 @@ int calculate(const TCliProject& args, const refdata::TMainReg& reg, bool extrac
         return exports ? CliWorst(status, kEngineFailed) : status;
     }
     const TResultsOrigin origin = OriginOf(project, result.Nodes);
-    const TReadResult read = ReadResults(result.Output, &origin);
+    TReadResult read = ReadResults(result.Output, &origin);
     if (!read.Results) {
         printError(name, QString::fromStdString(read.Error));
         return CliWorst(status, kEngineFailed);
     }
+    // The substation's number is the project's own; a run stopped before its report did not
+    // print it.
+    if (!read.Results->ReportWritten) read.Results->Substation.Number = project.NumbTP;
     const TResultLimits limits = LimitsOf(project, result.Nodes);
     const std::string title = QFileInfo(name).completeBaseName().toStdString();
     QString error;

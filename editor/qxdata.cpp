@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cassert>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <set>
+#include <span>
 
 #include "common/codepage.h"
 #include "common/messages.h"
@@ -345,18 +350,135 @@ bool TQuorv04_Project::SaveToFile(const QString& path, std::string* error) const
     return false;
 }
 
+namespace {
+
+// How a key's value is read, to know whether it reads whole.
+enum class ValueKind { Text, Integer, Real, Wire, Mask };
+
+struct KeyKind {
+    std::string_view key;
+    ValueKind kind;
+};
+constexpr KeyKind kProjectKinds[] = {
+    {"Name", ValueKind::Text},        {"Zone", ValueKind::Integer},         {"FixPower", ValueKind::Integer},
+    {"NegProfitF", ValueKind::Real},  {"NegProfitL", ValueKind::Real},      {"TransNumb", ValueKind::Integer},
+    {"bNewBuild", ValueKind::Integer}, {"WireSplice", ValueKind::Integer},  {"TypeLoading", ValueKind::Integer},
+    {"MidTemp", ValueKind::Integer},  {"MaxNumbProfile", ValueKind::Integer}, {"bPhase", ValueKind::Integer},
+    {"NumbTP", ValueKind::Integer},   {"ZachMask", ValueKind::Mask},        {"TypeZach", ValueKind::Integer},
+    {"bIncSection", ValueKind::Integer}, {"bReplDevice", ValueKind::Integer}, {"bSelStandard", ValueKind::Integer},
+    {"Span", ValueKind::Integer},     {"MinZone", ValueKind::Integer},      {"LineCount", ValueKind::Integer}};
+constexpr KeyKind kLineKinds[] = {{"Numb", ValueKind::Integer}, {"PL_Count", ValueKind::Integer}};
+constexpr KeyKind kParcelKinds[] = {
+    {"Beg", ValueKind::Integer},       {"End", ValueKind::Integer},          {"Length", ValueKind::Integer},
+    {"bCable", ValueKind::Integer},    {"bPassage", ValueKind::Integer},     {"bChangeWires", ValueKind::Integer},
+    {"bChangeMarks", ValueKind::Integer}, {"bSection", ValueKind::Integer},  {"bIncLamp", ValueKind::Integer},
+    {"bExistentWires", ValueKind::Integer}, {"Montage", ValueKind::Integer}, {"PhaseNumb", ValueKind::Integer},
+    {"Ucount", ValueKind::Integer},    {"LighDemand", ValueKind::Integer}};
+constexpr KeyKind kUserKinds[] = {
+    {"code", ValueKind::Integer},        {"numb", ValueKind::Integer},        {"bED", ValueKind::Integer},
+    {"FixPower", ValueKind::Real},       {"bSpecific", ValueKind::Integer},   {"WorkCurrent", ValueKind::Integer},
+    {"InitCurrent", ValueKind::Integer}, {"PowerFactor", ValueKind::Integer}, {"InitLegVoltage", ValueKind::Integer},
+    {"WorkLegVoltage", ValueKind::Integer}};
+
+bool sameAscii(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The kind of `key` in a section holding `kinds` and `wires` wire keys; nothing for a key the
+// writer does not know.
+std::optional<ValueKind> kindOf(std::string_view key, std::span<const KeyKind> kinds, int wires) {
+    for (const KeyKind& k : kinds)
+        if (sameAscii(k.key, key)) return k.kind;
+    for (int w = 0; w < wires; ++w)
+        if (sameAscii(wireKey(w), key)) return ValueKind::Wire;
+    return std::nullopt;
+}
+
+bool readsWhole(std::string_view value, ValueKind kind) {
+    switch (kind) {
+        case ValueKind::Text: return true;
+        case ValueKind::Integer: return parseInteger(value).has_value();
+        case ValueKind::Real: {
+            const auto v = parseReal(value);
+            return v && std::fabs(*v) < 0x1.ffffffp127;  // what rounds into single precision
+        }
+        case ValueKind::Mask:
+            return std::ranges::all_of(value, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+        case ValueKind::Wire: {
+            // Its numbers, as many as are there (up to three), each an integer.
+            std::string_view rest = value;
+            for (int n = 0; n < 3 && !value.empty(); ++n) {
+                const size_t blank = rest.find(' ');
+                if (!parseInteger(rest.substr(0, blank))) return false;
+                if (blank == std::string_view::npos) break;
+                rest.remove_prefix(blank + 1);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+// Why the file would not come back whole from the document it reads into, so that saving it
+// would drop or change what it holds: a line that is not read, a section or key the program
+// does not keep, one given twice, a value that does not parse. Empty when it reads whole.
+QString wholeReadProblem(std::string_view text, const IniFile& ini) {
+    if (const int line = IniFile::firstSkippedLine(text))
+        return QStringLiteral("файл повреждён или от другой версии программы: строка %1 не читается").arg(line);
+    // The file sections the counts announce, with the keys each holds.
+    std::map<std::string, std::pair<std::span<const KeyKind>, int>> known;
+    const auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    known[lower(std::string(kProject))] = {kProjectKinds, kWireMarkRecords};
+    const int lineCount = std::min(ini.readInteger(kProject, "LineCount", 0), kMaxProjectLines);
+    for (int i = 0; i < lineCount; ++i) {
+        known[lower(lineSection(i))] = {kLineKinds, 0};
+        const int parcelCount = std::min(ini.readInteger(lineSection(i), "PL_Count", 0), kMaxProjectSections);
+        for (int j = 0; j < parcelCount; ++j) {
+            known[lower(parcelSection(i, j))] = {kParcelKinds, kSectionWires};
+            for (int k = 0; k < kUserGroups; ++k) known[lower(userSection(parcelSection(i, j), k))] = {kUserKinds, 0};
+        }
+    }
+    const auto lost = [](const QString& what) {
+        return QStringLiteral("файл повреждён или от другой версии программы: %1; при сохранении это было бы потеряно")
+            .arg(what);
+    };
+    std::set<std::string> seen;
+    for (const IniFile::Outline& section : ini.outline()) {
+        const QString name = FromCp1251(section.name);
+        const auto it = known.find(lower(section.name));
+        if (it == known.end()) return lost(QStringLiteral("раздел [%1] не из этого проекта").arg(name));
+        if (!seen.insert(it->first).second) return lost(QStringLiteral("раздел [%1] повторяется").arg(name));
+        std::set<std::string> keys;
+        for (const std::string& key : section.keys) {
+            const QString keyName = FromCp1251(key);
+            const auto kind = kindOf(key, it->second.first, it->second.second);
+            if (!kind) return lost(QStringLiteral("в разделе [%1] неизвестный ключ %2").arg(name, keyName));
+            if (!keys.insert(lower(key)).second)
+                return lost(QStringLiteral("в разделе [%1] ключ %2 повторяется").arg(name, keyName));
+            const std::string value = ini.value(section.name, key).value_or("");
+            if (!readsWhole(value, *kind))
+                return lost(QStringLiteral("в разделе [%1] значение %2=%3 не читается")
+                                .arg(name, keyName, FromCp1251(value)));
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 // What makes a file a project that can be read whole: text, the section "Project" with keys
 // of its own, and a file section for every line and section the counts announce. The empty
 // string when it is one; otherwise why not.
 QString ProjectFileProblem(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return QStringLiteral("это не файл проекта (двоичные данные)");
     const IniFile ini = IniFile::fromText(text, kMaxProjectFileSections, kMaxProjectFileKeys);
-    static constexpr std::string_view kProjectKeys[] = {
-        "Name", "Zone", "FixPower", "NegProfitF", "NegProfitL", "TransNumb", "bNewBuild", "WireSplice",
-        "TypeLoading", "MidTemp", "MaxNumbProfile", "bPhase", "NumbTP", "ZachMask", "TypeZach", "bIncSection",
-        "bReplDevice", "bSelStandard", "Span", "MinZone", "LineCount"};
     if (!ini.hasSection(kProject) ||
-        std::ranges::none_of(kProjectKeys, [&](std::string_view key) { return ini.value(kProject, key).has_value(); }))
+        std::ranges::none_of(kProjectKinds, [&](const KeyKind& k) { return ini.value(kProject, k.key).has_value(); }))
         return QStringLiteral("это не файл проекта (нет раздела [Project] с данными проекта)");
     const auto missing = [](const std::string& section) {
         return QStringLiteral("файл повреждён или неполон: нет раздела [%1]").arg(QString::fromStdString(section));
@@ -371,7 +493,7 @@ QString ProjectFileProblem(std::string_view text) {
                 if (!ini.hasSection(section)) return missing(section);
         }
     }
-    return {};
+    return wholeReadProblem(text, ini);
 }
 
 bool TQuorv04_Project::LoadFromFile(const QString& path, std::string* error) {

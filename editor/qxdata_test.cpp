@@ -13,6 +13,7 @@
 
 #include "common/codepage.h"
 #include "refdata/qxwiresdata.h"
+#include "testing/test_support.h"
 
 namespace q04::editor {
 namespace {
@@ -327,6 +328,65 @@ TEST(ProjectFile, FilesBeyondWhatAProjectHoldsAreRefused) {
     int sections = 0;
     for (const auto& line : p.Lines) sections += line.ParcelCount();
     EXPECT_LE(sections, kMaxProjectSections);
+}
+
+// A file the document cannot hold whole (from a newer program, or damaged) is refused naming
+// what is wrong, never read in part and then saved over; the shipped samples and the program's
+// own files open.
+TEST(ProjectFile, FilesThatDoNotReadWholeAreRefused) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string sample = sampleProject().ToIniText();
+    const auto replaced = [&](const std::string& from, const std::string& to, std::string text = {}) {
+        if (text.empty()) text = sample;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        const char* reason;  // UTF-8; nullptr: the file opens
+    } cases[] = {
+        {"key of a newer program", replaced("[PL_0]", "Voltage=0.4\r\n[PL_0]"), "в разделе [Project] неизвестный ключ Voltage"},
+        {"section of a newer program", sample + "[Cables]\r\nCount=1\r\n", "раздел [Cables] не из этого проекта"},
+        {"section beyond the counts", sample + "[Par_0_7]\r\nBeg=1\r\n", "раздел [Par_0_7] не из этого проекта"},
+        {"section twice", sample + "[pl_1]\r\nNumb=5\r\n", "раздел [pl_1] повторяется"},
+        {"key twice", replaced("Zone=4", "Zone=4\r\nzone=5"), "в разделе [Project] ключ zone повторяется"},
+        {"integer that does not parse", replaced("Length=120", "Length=12O"), "значение Length=12O не читается"},
+        {"real that does not parse", replaced("NegProfitF=2.29999995231628", "NegProfitF=2,3"), "NegProfitF=2,3 не читается"},
+        {"real beyond single precision", replaced("NegProfitL=", "NegProfitL=1e39\r\nX="), "NegProfitL=1e39 не читается"},
+        {"mask that is not hexadecimal", replaced("ZachMask=12", "ZachMask=1g"), "ZachMask=1g"},
+        {"wire number that does not parse", replaced("WMark_1=25 2 0", "WMark_1=25 2x 0"), "значение WMark_1=25 2x 0 "},
+        {"line that is not read", replaced("MidTemp=-15", "MidTemp -15"), "строка 21 не читается"},
+        {"hexadecimal, blanks, other letter case, LF",
+         replaced("[Project]\r\nName", "[PROJECT]\nname", replaced("Zone=4", " Zone = $4 ")) + "\r\n", nullptr},
+        {"keys left out", replaced("bSelStandard=1\r\n", ""), nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath("newer.q04");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text.data(), static_cast<qint64>(c.text.size()));
+        file.close();
+        TQuorv04_Project p;
+        p.Name = "before";
+        std::string error;
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(p.LoadFromFile(path, &error)) << c.name << ": " << error;
+            continue;
+        }
+        EXPECT_FALSE(p.LoadFromFile(path, &error)) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        EXPECT_NE(error.find("newer.q04"), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(p.Name, "before") << c.name;  // unchanged
+    }
+    for (const char* sampleFile : {"examples/village.q04", "examples/village-70.q04", "fuzz/corpus/project/village"}) {
+        TQuorv04_Project p;
+        std::string error;
+        EXPECT_TRUE(p.LoadFromFile(QString::fromStdString(engine::testing::sourceDir() + "/" + sampleFile), &error))
+            << sampleFile << ": " << error;
+    }
 }
 
 TEST(ProjectFile, RoundTripThroughTheFile) {

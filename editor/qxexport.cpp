@@ -48,20 +48,48 @@ void sectionKey(std::vector<TResultCell>& row, const TResultSection& s, int k) {
     row.push_back(node(s.UserEnd, s.AddedEnd));
     for (TResultCell& c : row) c.Section = k;
 }
+// The job diagnostics that name no section (their JobError numbers).
+constexpr int kExistingWiresCode = 2;
+constexpr int kPhaseLossCode = 8;
+
 const std::vector<TResultColumn> kKeyColumns = {{"Линия", ""}, {"Узел начала", ""}, {"Узел конца", ""}};
 
-std::string diagnosticPlace(const TResults& r, const TResultDiagnostic& d) {
+}  // namespace
+
+std::vector<TDiagnosticPlace> DiagnosticPlaces(const TResults& r, const TResultLimits& limits, const TResultDiagnostic& d) {
+    std::vector<TDiagnosticPlace> places;
+    const auto add = [&](int k) {
+        const TResultSection& s = r.Sections[static_cast<std::size_t>(k)];
+        places.push_back({k, s.LineIndex, s.LineNumb, s.UserStart, s.UserEnd, s.AddedStart, s.AddedEnd});
+    };
+    const int n = static_cast<int>(r.Sections.size());
+    for (const int k : d.Sections)
+        if (k >= 0 && k < n) add(k);
+    if (!places.empty()) return places;
+    if (d.Code == kPhaseLossCode) {
+        // The ends of the branches: the loss grows along a branch, so where it is above the
+        // allowed one the branch's end shows it.
+        std::vector<bool> feeds(r.Sections.size(), false);
+        for (const TResultSection& s : r.Sections)
+            if (s.Parent >= 0 && s.Parent < n) feeds[static_cast<std::size_t>(s.Parent)] = true;
+        for (int k = 0; k < n; ++k)
+            if (!feeds[static_cast<std::size_t>(k)] && LossAboveAllowed(r.Sections[static_cast<std::size_t>(k)], limits)) add(k);
+    } else if (d.Code == kExistingWiresCode && limits.ExistingWiresAt) {
+        const TResultLimits::TPlace& at = *limits.ExistingWiresAt;
+        places.push_back({-1, at.LineIndex, at.LineNumb, at.UserStart, at.UserEnd, false, false});
+    }
+    return places;
+}
+
+std::string DiagnosticPlaceText(const std::vector<TDiagnosticPlace>& places) {
     std::string out;
-    for (std::size_t i = 0; i < d.Sections.size(); ++i) {
-        const TResultSection& s = r.Sections[static_cast<std::size_t>(d.Sections[i])];
+    for (const TDiagnosticPlace& p : places) {
         if (!out.empty()) out += "; ";
-        out += "линия " + std::to_string(s.LineNumb) + ", участок " + UserNodeText(s.UserStart, s.AddedStart) + "-" +
-               UserNodeText(s.UserEnd, s.AddedEnd);
+        out += "линия " + std::to_string(p.LineNumb) + ", участок " + UserNodeText(p.UserStart, p.AddedStart) + "-" +
+               UserNodeText(p.UserEnd, p.AddedEnd);
     }
     return out;
 }
-
-}  // namespace
 
 std::string TResultCell::Display() const {
     if (!Number) return Text;
@@ -79,9 +107,13 @@ std::vector<TResultTable> ResultTables(const TResults& r, const TResultLimits& l
             t.Rows.push_back({text(std::move(name)), std::move(value), text(std::move(unit))});
         };
         const TResultSubstation& s = r.Substation;
-        add("ТП №", num(double(s.Number), 0), "");
-        add("Число трансформаторов", num(double(s.Transformers), 0), "");
-        add("Мощность трансформатора", num(double(s.PowerKva), 0), "кВА");
+        // A run stopped before its report produced none of these: they stay empty, never 0. The
+        // substation's number is the project's own when the caller gave it.
+        const bool report = r.ReportWritten;
+        const TNum absent;
+        add("ТП №", num(report || s.Number > 0 ? TNum(s.Number) : absent, 0), "");
+        add("Число трансформаторов", num(report ? TNum(s.Transformers) : absent, 0), "");
+        add("Мощность трансформатора", num(report ? TNum(s.PowerKva) : absent, 0), "кВА");
         add("ГОСТ", text(s.Standard), "");
         for (int m = 0; m < kPeriods; ++m)
             add(std::string("Нагрузка ТП, ") + kPeriodNames[m], num(s.Loads[static_cast<std::size_t>(m)], 0), "кВА");
@@ -89,8 +121,8 @@ std::vector<TResultTable> ResultTables(const TResults& r, const TResultLimits& l
         add("Iк2 на шинах ТП", num(s.Ik2, 3), "кА");
         add("Iк3 на шинах ТП", num(s.Ik3, 3), "кА");
         add("Общая длина ВЛ", num(r.TotalKm, 3), "км");
-        add("Линий", num(double(r.LineCount), 0), "");
-        add("Участков", num(double(r.Sections.size()), 0), "");
+        add("Линий", num(report ? TNum(r.LineCount) : absent, 0), "");
+        add("Участков", num(report ? TNum(double(r.Sections.size())) : absent, 0), "");
         tables.push_back(std::move(t));
     }
     {
@@ -220,10 +252,11 @@ std::vector<TResultTable> ResultTables(const TResults& r, const TResultLimits& l
     {
         TResultTable t{"Диагностика", {{"Код", ""}, {"Сообщение", ""}, {"Где", ""}, {"Отчёт", ""}}, {}};
         for (const TResultDiagnostic& d : r.Diagnostics) {
-            std::vector<TResultCell> row{num(double(d.Code), 0), text(d.Text), text(diagnosticPlace(r, d)),
+            const std::vector<TDiagnosticPlace> places = DiagnosticPlaces(r, limits, d);
+            std::vector<TResultCell> row{num(double(d.Code), 0), text(d.Text), text(DiagnosticPlaceText(places)),
                                          text(d.Blocking ? "не выдан" : "выдан")};
-            if (!d.Sections.empty())
-                for (TResultCell& c : row) c.Section = d.Sections.front();
+            if (!places.empty())
+                for (TResultCell& c : row) c.Section = places.front().Section;
             t.Rows.push_back(std::move(row));
         }
         tables.push_back(std::move(t));
@@ -250,10 +283,13 @@ QByteArray ResultsJson(const TResults& r, const TResultLimits& limits, const std
     root["renumbered"] = r.Renumbered;
     root["allowedLossPercent"] = limits.AllowedLoss;
     QJsonObject sub;
-    sub["number"] = r.Substation.Number;
-    sub["transformers"] = r.Substation.Transformers;
-    sub["powerKva"] = r.Substation.PowerKva;
-    sub["standard"] = q(r.Substation.Standard);
+    // A run stopped before its report produced none of these: null, never 0 (the substation's
+    // number is the project's own when the caller gave it).
+    const bool report = r.ReportWritten;
+    sub["number"] = report || r.Substation.Number > 0 ? QJsonValue(r.Substation.Number) : QJsonValue::Null;
+    sub["transformers"] = report ? QJsonValue(r.Substation.Transformers) : QJsonValue::Null;
+    sub["powerKva"] = report ? QJsonValue(r.Substation.PowerKva) : QJsonValue::Null;
+    sub["standard"] = report ? QJsonValue(q(r.Substation.Standard)) : QJsonValue::Null;
     QJsonArray loads;
     for (const TNum& v : r.Substation.Loads) loads.append(json(v));
     sub["loadsKva"] = loads;
@@ -338,7 +374,8 @@ QByteArray ResultsJson(const TResults& r, const TResultLimits& limits, const std
     for (const TResultDiagnostic& d : r.Diagnostics) {
         QJsonArray secs;
         for (int k : d.Sections) secs.append(k);
-        diags.append(QJsonObject{{"code", d.Code}, {"text", q(d.Text)}, {"blocking", d.Blocking}, {"sections", secs}});
+        diags.append(QJsonObject{{"code", d.Code}, {"text", q(d.Text)}, {"blocking", d.Blocking}, {"sections", secs},
+                                 {"place", q(DiagnosticPlaceText(DiagnosticPlaces(r, limits, d)))}});
     }
     root["diagnostics"] = diags;
     return QJsonDocument(root).toJson(QJsonDocument::Indented);

@@ -38,6 +38,24 @@ struct TResultTable {
     std::vector<std::vector<TResultCell>> Rows;
 };
 
+// A place a diagnostic concerns: the section of the results (or -1 when the report has none,
+// as after a blocked run), the line's position in the project and the nodes as the user
+// entered them.
+struct TDiagnosticPlace {
+    int Section = -1;
+    int LineIndex = -1;
+    int LineNumb = 0;
+    int UserStart = 0, UserEnd = 0;
+    bool AddedStart = false, AddedEnd = false;
+};
+// The places of a diagnostic: the sections it names; for a message that names none, where the
+// results show what it concerns: for the phase-wire loss above the allowed one the branch ends
+// whose loss is above it, for the existing wires the section the check before the run names.
+std::vector<TDiagnosticPlace> DiagnosticPlaces(const TResults& results, const TResultLimits& limits,
+                                               const TResultDiagnostic& diagnostic);
+// "линия 1, участок 2-3; линия 2, участок 1-6" (UTF-8); empty for no place.
+std::string DiagnosticPlaceText(const std::vector<TDiagnosticPlace>& places);
+
 // The tables of the summary (the substation, the wire consumption) and of the sections (wires
 // and devices, results, loads by season-period, losses at the nodes, line protection), then
 // the diagnostics. Sections carry the user's line and node numbers.

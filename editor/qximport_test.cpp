@@ -121,11 +121,16 @@ TQuorv04_Project randomProject(unsigned seed) {
             s.LighDemand = pick(0, 2) ? 0 : pick(1, 900);
             s.bIncLamp = pick(0, 1);
             for (TProfileWires& w : s.Wires) w.Section = 0;
-            if (pick(0, 5) == 0) {
+            // Existing wires the same on the whole line, as the network model wants them inside
+            // a run of sections.
+            if (k == 0 && pick(0, 3) == 0) {
                 s.PhaseNumb = pick(1, 3);
                 s.Wires[PhaseWire] = {refdata::WireMarks().At(0).Mark, refdata::SectionOf(pick(0, 4)), 1, false};
                 if (pick(0, 1)) s.Wires[NeutralWire].Section = refdata::SectionOf(pick(0, 3));
                 if (pick(0, 1)) s.Wires[LampWire].Section = refdata::SectionOf(0);
+            } else if (k > 0) {
+                s.PhaseNumb = line.Parcels.front().PhaseNumb;
+                s.Wires = line.Parcels.front().Wires;
             }
             line.Parcels.push_back(s);
         }

@@ -365,4 +365,35 @@ bool MarkOffered(int markCode, int sizePosition) {
 
 std::optional<std::string> CheckJobLimits(const TQuorv04_Project& project) { return Checker(project).run(); }
 
+std::optional<TExistingWiresFault> CheckExistingWires(const TQuorv04_Project& p) {
+    const std::optional<engine::ExistingWireFault> fault =
+        engine::checkExistingWires(splitLines(JobText(p)), CarriedReferences());
+    if (!fault) return std::nullopt;
+    // The job's section lines in order are the project's sections line by line.
+    std::vector<RowOrigin> sections;
+    for (const RowOrigin& row : table4Rows(p))
+        if (!row.extra) sections.push_back(row);
+    const auto at = [&](int sectionLine) -> const RowOrigin* {
+        return sectionLine >= 1 && static_cast<std::size_t>(sectionLine) <= sections.size()
+                   ? &sections[static_cast<std::size_t>(sectionLine - 1)]
+                   : nullptr;
+    };
+    const RowOrigin* where = at(fault->section);
+    if (!where) return std::nullopt;
+    const auto nodes = [&](const RowOrigin& o) {
+        const TParcel& s = p.Lines[o.line].Parcels[o.section];
+        return std::to_string(s.Beg) + "-" + std::to_string(s.End);
+    };
+    std::string text = "Линия " + std::to_string(p.Lines[where->line].Numb) + ", участок " + nodes(*where) + ": ";
+    const RowOrigin* parent = at(fault->parent);
+    if (fault->kind == engine::ExistingWireFault::Kind::MorePhases) {
+        text += "число фаз существующего провода " + std::to_string(fault->phases) + ", а ближе к ТП — " +
+                std::to_string(fault->upstreamPhases) + "; к концу линии оно не растёт.";
+    } else {
+        text += "существующие провода не такие, как на участке " + (parent ? nodes(*parent) : std::string("перед ним")) +
+                "; между узлами ветвления существующие провода одинаковы.";
+    }
+    return TExistingWiresFault{static_cast<int>(where->line), static_cast<int>(where->section), cp1251(text)};
+}
+
 }  // namespace q04::editor

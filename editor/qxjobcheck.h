@@ -37,4 +37,16 @@ bool MarkOffered(int markCode, int sizePosition);
 // engine then says what is wrong.
 std::optional<std::string> CheckJobLimits(const TQuorv04_Project& project);
 
+// The first section whose existing wires break the rule of the engine's network model, as the
+// model finds it: inside a run of sections between branch points the existing wires are the
+// same, and their phase count never grows away from the substation. Line and Parcel are the
+// positions in the project; Message (Windows-1251) names the line and the section. Nothing when
+// the wires keep the rule, or when the engine's check cannot run or refuses the job otherwise.
+struct TExistingWiresFault {
+    int Line = -1;
+    int Parcel = -1;
+    std::string Message;
+};
+std::optional<TExistingWiresFault> CheckExistingWires(const TQuorv04_Project& project);
+
 }  // namespace q04::editor

@@ -12,6 +12,7 @@
 #include "common/engine_texts.h"
 #include "common/record.h"
 #include "common/textfile.h"
+#include "editor/qxjobcheck.h"
 
 namespace q04::editor {
 namespace {
@@ -751,6 +752,11 @@ bool MotorBelowAllowed(const TResultSection& s, const TResultLimits& limits) {
 TResultLimits LimitsOf(const TQuorv04_Project& project, const TNodeMap& nodes) {
     TResultLimits limits;
     limits.AllowedLoss = project.NegProfitF;
+    if (const auto wires = CheckExistingWires(project)) {
+        const TParcelList& line = project.Lines[static_cast<std::size_t>(wires->Line)];
+        const TParcel& s = line.Parcels[static_cast<std::size_t>(wires->Parcel)];
+        limits.ExistingWiresAt = TResultLimits::TPlace{wires->Line, line.Numb, s.Beg, s.End};
+    }
     for (std::size_t l = 0; l < project.Lines.size(); ++l) {
         for (const TParcel& s : project.Lines[l].Parcels) {
             for (int u = 0; u < std::min(s.Ucount, 2); ++u) {

@@ -155,6 +155,14 @@ struct TResultLimits {
     // Engine end node of a motor -> least allowed terminal voltage at its start and while
     // running, %.
     std::map<int, std::pair<double, double>> MotorMinimum;
+    // The section whose existing wires break the network model's rule, as the check before the
+    // run names it (CheckExistingWires): the engine's message about them names no section.
+    struct TPlace {
+        int LineIndex = -1;  // the line's position in the project
+        int LineNumb = 0;
+        int UserStart = 0, UserEnd = 0;
+    };
+    std::optional<TPlace> ExistingWiresAt;
 };
 TResultLimits LimitsOf(const TQuorv04_Project& project, const TNodeMap& nodes);
 // The section breaks its allowed loss / its device does not clear a single-phase fault /

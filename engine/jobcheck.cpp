@@ -4,6 +4,7 @@
 
 #include "engine/directory1.h"
 #include "engine/jobreader.h"
+#include "engine/topology.h"
 
 namespace q04::engine {
 
@@ -42,6 +43,30 @@ std::optional<JobRefusal> checkJob(std::vector<std::string> lines, const Referen
     }
     if (s->run.jobStatus == 1 && !stopped) return std::nullopt;
     return refusal;
+}
+
+std::optional<ExistingWireFault> checkExistingWires(std::vector<std::string> lines, const ReferenceFiles& files) {
+    const std::unique_ptr<EngineState> s = checkState(files);
+    std::istringstream noConsole;
+    s->console = &noConsole;
+    s->jobFile = LineSource(std::move(lines));
+    s->run.jobNumber = 1;
+    JobRefusal refusal;
+    try {
+        NC0401(*s);
+        readJob(*s, refusal);
+    } catch (const FatalStop&) {
+        return std::nullopt;
+    }
+    if (s->run.jobStatus != 1) return std::nullopt;
+    --s->net.sectionCount;  // as the main program leaves it for the model
+    NC0407(*s);
+    if (!s->run.jobError(JobError::ExistingWires)) return std::nullopt;
+    ExistingWireFault fault = findExistingWireFault(s->net);
+    if (fault.section == 0) return std::nullopt;
+    fault.section -= 1;  // section 1 is the busbar; section k is the job's section line k - 1
+    fault.parent -= 1;
+    return fault;
 }
 
 std::optional<Directory1> readDirectory1(const ReferenceFiles& files) {

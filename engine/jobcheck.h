@@ -11,6 +11,7 @@
 
 #include "common/engine_rules.h"
 #include "engine/model.h"
+#include "engine/topology.h"
 
 namespace q04::engine {
 
@@ -38,6 +39,12 @@ struct JobRefusal {
 // The first refusal of the job in `lines` (two name lines, tables 1-3, table 4 up to a blank
 // line or the end), nothing when the engine's reader accepts it.
 std::optional<JobRefusal> checkJob(std::vector<std::string> lines, const ReferenceFiles& files);
+
+// Where the network model of a job the reader accepts finds the existing wires breaking its
+// rule (NC0407): the fault with `section` and `parent` counted as the job's section lines from 1
+// (extra-consumer lines not counted; parent 0 is the busbar). Nothing when the reader refuses
+// the job, the network is closed or broken, or the existing wires keep the rule.
+std::optional<ExistingWireFault> checkExistingWires(std::vector<std::string> lines, const ReferenceFiles& files);
 
 // Directory 1 as the engine reads it from `files`; nothing when it cannot be read.
 std::optional<Directory1> readDirectory1(const ReferenceFiles& files);

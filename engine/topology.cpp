@@ -84,14 +84,16 @@ void markChangePoints(Network& net) {
     net.attr(net.dfsOrder(n), Attr::ChangePoint) = -1;
 }
 
+}  // namespace
+
 // Existing wires are uniform inside a run, and the phase count never grows downstream. Column
 // 14 holds the phase counts meanwhile and is cleared again.
-bool existingWiresConsistent(Network& net) {
+ExistingWireFault findExistingWireFault(Network& net) {
     const int n = net.sectionCount;
     net.attr(1, Attr::ExistingPhases) = 3;
     std::array<std::int8_t, 6> remembered{};
-    bool consistent = true;
-    for (int q = 2; q <= n && consistent; ++q) {
+    ExistingWireFault fault;
+    for (int q = 2; q <= n && fault.section == 0; ++q) {
         const int c = net.dfsOrder(q);
         const int parent = net.dfsOrder(net.dfsParent(q));
         std::array<std::int8_t, 6> wires;
@@ -99,17 +101,16 @@ bool existingWiresConsistent(Network& net) {
         if (net.attr(parent, Attr::ChangePoint) != 0)
             remembered = wires;
         else if (wires != remembered)
-            consistent = false;
+            fault = {c, parent, ExistingWireFault::Kind::Differs, 0, 0};
         const std::int8_t own = net.attr(c, Attr::ExPhaseCount);
         const std::int8_t phases = own != 0 ? own : net.attr(parent, Attr::ExistingPhases);
-        if (phases > net.attr(parent, Attr::ExistingPhases)) consistent = false;
+        if (fault.section == 0 && phases > net.attr(parent, Attr::ExistingPhases))
+            fault = {c, parent, ExistingWireFault::Kind::MorePhases, phases, net.attr(parent, Attr::ExistingPhases)};
         net.attr(c, Attr::ExistingPhases) = phases;
     }
     for (int k = 1; k <= n; ++k) net.attr(k, Attr::ExistingPhases) = 0;
-    return consistent;
+    return fault;
 }
-
-}  // namespace
 
 void NC0407(EngineState& s) {
     Network& net = s.net;
@@ -120,7 +121,7 @@ void NC0407(EngineState& s) {
     }
     setParents(net);
     markChangePoints(net);
-    if (!existingWiresConsistent(net)) s.run.jobError(JobError::ExistingWires) = 1;
+    if (findExistingWireFault(net).section != 0) s.run.jobError(JobError::ExistingWires) = 1;
 }
 
 namespace {

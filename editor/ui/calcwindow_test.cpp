@@ -48,6 +48,7 @@ class CalcWindowTest : public QObject {
 private slots:
     void failingCheckShowsItsMessageAndWritesNoJob();
     void f9OpensTheResultsAndADiagnosticSelectsItsSection();
+    void existingWiresThatDifferStopAtTheirSection();
     void blockedRunShowsNoZerosAsFacts();
     void cancelEndsTheEngineAndShowsNothing();
 };
@@ -132,16 +133,40 @@ void CalcWindowTest::f9OpensTheResultsAndADiagnosticSelectsItsSection() {
     QVERIFY(!results->windowTitle().contains(QStringLiteral("изменён")));
 }
 
-// A run the engine stops before its report (existing wires that differ inside a run): the
-// summary shows the project's substation number and no transformer it never chose.
+// Existing wires that differ inside a run of sections: F9 stops before the engine runs, the
+// message names the line and the section, and the lines grid shows it.
+void CalcWindowTest::existingWiresThatDifferStopAtTheirSection() {
+    TScriptedForm form;
+    form.show();
+    TQuorv04_Project project = q04::editor::testing::twoLineProject();
+    auto& given = project.Lines[0].Parcels[1];
+    given.PhaseNumb = 1;
+    for (auto& wire : given.Wires) wire.Section = 16;
+    form.Replace(project);
+    form.LinesGrid->SelectLine(1);
+    const QString job = QFile::decodeName(form.MainReg().JobPath().c_str());
+    QFile::remove(job);
+    QApplication::setActiveWindow(&form);
+    QTRY_VERIFY(QApplication::activeWindow() == &form);
+    QTest::keyClick(&form, Qt::Key_F9);
+    QCOMPARE(form.errors.size(), 1);
+    QVERIFY2(form.errors[0].startsWith(QStringLiteral("Линия 1, участок 2-3: существующие провода не такие, как на "
+                                                      "участке 1-2")),
+             qPrintable(form.errors[0]));
+    QCOMPARE(form.LinesGrid->ShownLine(), 0);
+    QCOMPARE(form.LinesGrid->CurrentRow(), 1);
+    QVERIFY(!QFile::exists(job));
+    QVERIFY(form.Command()->ResultWindows().empty());
+}
+
+// A run the engine stops before its report (no transformer carries the load): the summary
+// shows the project's substation number and no transformer it never chose.
 void CalcWindowTest::blockedRunShowsNoZerosAsFacts() {
     TScriptedForm form;
     form.show();
     TQuorv04_Project project = q04::editor::testing::twoLineProject();
     project.NumbTP = 12;
-    auto& given = project.Lines[0].Parcels[1];
-    given.PhaseNumb = 1;
-    for (auto& wire : given.Wires) wire.Section = 16;
+    project.Lines[0].Parcels[0].Users[0].FixPower = 5000.0f;  // 6 consumers of 5 MW each
     form.Replace(project);
     QApplication::setActiveWindow(&form);
     QTRY_VERIFY(QApplication::activeWindow() == &form);

@@ -57,6 +57,7 @@ namespace {
 
 constexpr int kSectionRole = Qt::UserRole + 1;
 constexpr int kSortRole = Qt::UserRole + 2;
+constexpr int kPlaceRole = Qt::UserRole + 3;  // a diagnostic's first place: line, start and end node
 
 // One table of the results for a QTableView; numbers sort as numbers.
 class TableModel : public QAbstractTableModel {
@@ -272,21 +273,21 @@ QWidget* TFormResults::summaryTab() {
     diagnostics_->setObjectName(QStringLiteral("ListDiagnostics"));
     if (results_.Diagnostics.empty()) diagnostics_->addItem(QStringLiteral("Диагностических сообщений нет."));
     for (const editor::TResultDiagnostic& d : results_.Diagnostics) {
+        // Where it is, as the workbook and the PDF say it; a click shows the first place.
+        const std::vector<editor::TDiagnosticPlace> places = editor::DiagnosticPlaces(results_, limits_, d);
         QString text = QString::fromStdString(d.Text);
-        if (!d.Sections.empty()) {
-            const auto& s = results_.Sections[static_cast<std::size_t>(d.Sections.front())];
-            text += QStringLiteral("   [линия %1, участок %2-%3]")
-                        .arg(s.LineNumb)
-                        .arg(QString::fromStdString(editor::UserNodeText(s.UserStart, s.AddedStart)),
-                             QString::fromStdString(editor::UserNodeText(s.UserEnd, s.AddedEnd)));
-        }
+        if (!places.empty()) text += QStringLiteral("   [%1]").arg(QString::fromStdString(editor::DiagnosticPlaceText(places)));
         auto* item = new QListWidgetItem(text, diagnostics_);
-        item->setData(kSectionRole, d.Sections.empty() ? -1 : d.Sections.front());
+        item->setData(kSectionRole, places.empty() ? -1 : places.front().Section);
+        if (!places.empty())
+            item->setData(kPlaceRole, QVariantList{places.front().LineIndex, places.front().UserStart, places.front().UserEnd});
         item->setForeground(d.Blocking ? QColor(0xb0, 0, 0) : QColor(0x80, 0x40, 0));
         if (d.Blocking) item->setToolTip(QStringLiteral("Из-за этой ошибки отчёт не выдан"));
     }
-    connect(diagnostics_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { activateSection(item->data(kSectionRole).toInt()); });
+    connect(diagnostics_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const QVariantList place = item->data(kPlaceRole).toList();
+        if (place.size() == 3) emit sectionActivated(place[0].toInt(), place[1].toInt(), place[2].toInt());
+    });
 
     auto* top = new QHBoxLayout;
     auto* formBox = new QWidget;

@@ -23,6 +23,7 @@
 
 #include "testing/results_testing.h"
 #include "editor/ui/qxdrawingpainter.h"
+#include "editor/qxexport.h"
 
 namespace q04::ui {
 namespace {
@@ -102,6 +103,85 @@ TEST(ResultsWindow, EveryTabIsFilledAndADiagnosticSelectsItsSection) {
 
     window.MarkOutdated();
     EXPECT_TRUE(window.windowTitle().contains(QStringLiteral("изменён")));
+}
+
+// Diagnostics the engine writes without a section show what they concern, in the list as in the
+// workbook's and the PDF's table, and a click selects it: for the phase loss above the allowed
+// one the branch ends whose loss is above it, for the existing wires the section the check
+// before the run names (a job the engine was given without that check).
+TEST(ResultsWindow, DiagnosticsWithoutASectionShowAndSelectWhatTheyConcern) {
+    testing::EngineRun run;
+    ASSERT_TRUE(run.ready());
+    struct Shown {
+        TResults results;
+        TResultLimits limits;
+    };
+    const auto read = [](const TQuorv04_Project& project, const std::string& output, const TNodeMap& nodes) {
+        const TResultsOrigin origin = OriginOf(project, nodes);
+        TReadResult r = ReadResults(output, &origin);
+        EXPECT_TRUE(r.Results) << r.Error;
+        return Shown{r.Results.value_or(TResults{}), LimitsOf(project, nodes)};
+    };
+    TQuorv04_Project lossy = testing::twoLineProject();
+    lossy.NegProfitF = 0.2f;
+    const TCalcResult calculated = run.calculate(lossy);
+    ASSERT_EQ(calculated.Outcome, TCalcOutcome::Finished) << calculated.Message.toStdString();
+    TQuorv04_Project given = testing::twoLineProject();
+    given.Lines[0].Parcels[1].PhaseNumb = 1;
+    for (TProfileWires& wire : given.Lines[0].Parcels[1].Wires) wire.Section = 16;
+    const TNodeMap nodes = NodeNumbering(given).value();
+
+    const struct {
+        const char* name;
+        Shown shown;
+        int code;
+    } cases[] = {
+        {"phase loss", read(lossy, calculated.Output, calculated.Nodes), 8},
+        {"existing wires", read(given, run.output(JobText(given)), nodes), 2},
+    };
+    for (const auto& c : cases) {
+        const TResults& r = c.shown.results;
+        const auto d = std::ranges::find(r.Diagnostics, c.code, &TResultDiagnostic::Code);
+        ASSERT_NE(d, r.Diagnostics.end()) << c.name;
+        ASSERT_TRUE(d->Sections.empty()) << c.name << ": the engine names no section";
+        TFormResults window(r, c.shown.limits, QStringLiteral("village"), QDateTime::currentDateTime());
+        window.show();
+        QListWidget* list = window.DiagnosticsList();
+        QListWidgetItem* item = list->item(static_cast<int>(d - r.Diagnostics.begin()));
+        const QString text = item->text();
+        ASSERT_TRUE(text.endsWith(']')) << c.name << ": " << text.toStdString();
+        const QString place = text.mid(text.lastIndexOf('[') + 1).chopped(1);
+        // The workbook and the PDF say the same.
+        for (const TResultTable& t : ResultTables(r, c.shown.limits)) {
+            if (t.Name == "Диагностика") {
+                EXPECT_EQ(t.Rows[static_cast<std::size_t>(d - r.Diagnostics.begin())][2].Text, place.toStdString()) << c.name;
+            }
+        }
+
+        QSignalSpy spy(&window, &TFormResults::sectionActivated);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        ASSERT_EQ(spy.count(), 1) << c.name;
+        const int line = spy[0][0].toInt(), start = spy[0][1].toInt(), end = spy[0][2].toInt();
+        const TParcelList& shownLine = (c.code == 2 ? given : lossy).Lines.at(static_cast<std::size_t>(line));
+        EXPECT_TRUE(place.startsWith(QStringLiteral("линия %1, участок %2-%3").arg(shownLine.Numb).arg(start).arg(end)))
+            << c.name << ": " << place.toStdString();
+        if (c.code == 2) {
+            EXPECT_EQ(place, QStringLiteral("линия 1, участок 2-3"));
+            EXPECT_EQ(line, 0);
+            continue;
+        }
+        // Every place is a branch end whose loss is above the allowed one.
+        for (const QString& one : place.split(QStringLiteral("; "))) {
+            const auto named = std::ranges::find_if(r.Sections, [&](const TResultSection& s) {
+                return one == QStringLiteral("линия %1, участок %2-%3").arg(s.LineNumb).arg(s.UserStart).arg(s.UserEnd);
+            });
+            ASSERT_NE(named, r.Sections.end()) << one.toStdString();
+            const int k = static_cast<int>(named - r.Sections.begin());
+            EXPECT_TRUE(LossAboveAllowed(*named, c.shown.limits)) << one.toStdString();
+            EXPECT_TRUE(std::ranges::none_of(r.Sections, [&](const TResultSection& s) { return s.Parent == k; }))
+                << one.toStdString() << " is not a branch end";
+        }
+    }
 }
 
 // The diagram tab's "Сохранить схему..." writes the drawing by the suffix: DXF, PNG, SVG and a

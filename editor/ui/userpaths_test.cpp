@@ -197,6 +197,8 @@ private slots:
         QTest::newRow("other settings") << QByteArray("[General]\r\nZone=3\r\n[Project]\r\n");
         QTest::newRow("line missing") << QByteArray(sample).replace("LineCount=2", "LineCount=3");
         QTest::newRow("cut short") << sample.left(sample.size() * 2 / 3);
+        QTest::newRow("key of a newer program") << QByteArray(sample).replace("[PL_0]", "Voltage=0.4\r\n[PL_0]");
+        QTest::newRow("value that does not parse") << QByteArray(sample).replace("Span=40", "Span=4O");
     }
     void openRefusesWhatIsNotAWholeProject() {
         QFETCH(QByteArray, bytes);
