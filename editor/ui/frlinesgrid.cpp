@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -322,17 +323,26 @@ TFrameLinesGrid::TFrameLinesGrid(QWidget* parent) : QWidget(parent) {
 
     const int total = std::accumulate(std::begin(kColumnWidths), std::end(kColumnWidths), 0);
     for (int w : kColumnWidths) columnShares_.push_back(double(w) / total);
-    // No column narrower than the longest word of its shortest caption: the grid's minimum width
-    // keeps every header readable.
+    // No column narrower than its shortest caption needs: each word on a line of its own at most,
+    // and no more lines than the header has (three, two below a group's caption). The grid's
+    // minimum width keeps every header readable.
     const std::vector<THeaderCaption> captions = sectionCaptions();
+    const QFontMetrics metrics = BodyHeader->fontMetrics();
     int needed = 0;
     for (const THeaderCaption& caption : captions) {
         const QString& text = caption.ShortText.isEmpty() ? caption.LongText : caption.ShortText;
-        int widest = 0;
+        const int lines = caption.Group.isEmpty() ? 3 : 2;
+        int width = 0;
         for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            widest = std::max(widest, BodyHeader->fontMetrics().horizontalAdvance(word) + 6);
-        columnNeeds_.push_back(widest);
-        needed += widest;
+            width = std::max(width, metrics.horizontalAdvance(word) + 6);
+        auto linesAt = [&](int w) {
+            const QRect box = metrics.boundingRect(QRect(0, 0, w - 4, 100 * metrics.lineSpacing()),
+                                                   Qt::AlignCenter | Qt::TextWordWrap, text);
+            return (box.height() + metrics.lineSpacing() - 1) / metrics.lineSpacing();
+        };
+        while (linesAt(width) > lines && width < 40 * metrics.averageCharWidth()) width += 2;
+        columnNeeds_.push_back(width);
+        needed += width;
     }
     LineBodyGrid->setMinimumWidth(needed + 2 * LineBodyGrid->frameWidth() +
                                   LineBodyGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent));

@@ -687,7 +687,7 @@ void TMainForm::ReadSettings() {
     // A geometry saved on another screen or at another scale comes back inside this screen;
     // without one the window takes most of the screen it opens on.
     if (!restoreGeometryOnScreen(this, settings.value(QStringLiteral("MainWindow/Geometry")).toByteArray()))
-        resize(fittedSize(this, screenShare(this, 0.8, 0.85)));
+        resize(fittedSize(this, screenShare(this, 0.8, 0.85).expandedTo(sizeHint())));
     restoreState(settings.value(QStringLiteral("MainWindow/State")).toByteArray());
     recent_ = settings.value(QStringLiteral("Files/Recent")).toStringList();
     lastFolder_ = settings.value(QStringLiteral("Files/LastFolder")).toString();
