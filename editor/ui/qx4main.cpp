@@ -162,7 +162,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
     StartUp();
     ReadSettings();
-    fitOnShow(this);
+    fitOnShow(this, 0.8, 0.85);
 }
 
 TMainForm::~TMainForm() {
@@ -685,9 +685,8 @@ void TMainForm::UpdateRecentMenu() {
 void TMainForm::ReadSettings() {
     QSettings settings;
     // A geometry saved on another screen or at another scale comes back inside this screen;
-    // without one the window takes most of the screen it opens on.
-    if (!restoreGeometryOnScreen(this, settings.value(QStringLiteral("MainWindow/Geometry")).toByteArray()))
-        resize(fittedSize(this, screenShare(this, 0.8, 0.85).expandedTo(sizeHint())));
+    // without one the window opens on most of the screen (fitOnShow in the constructor).
+    restoreGeometryOnScreen(this, settings.value(QStringLiteral("MainWindow/Geometry")).toByteArray());
     restoreState(settings.value(QStringLiteral("MainWindow/State")).toByteArray());
     recent_ = settings.value(QStringLiteral("Files/Recent")).toStringList();
     lastFolder_ = settings.value(QStringLiteral("Files/LastFolder")).toString();

@@ -73,8 +73,9 @@ public:
             if (!placed_) {
                 placed_ = true;
                 if (!window->testAttribute(Qt::WA_Resized)) {
-                    const QSize preferred = widthShare_ > 0 ? screenShare(window, widthShare_, heightShare_)
-                                                            : window->sizeHint().expandedTo(preferred_);
+                    const QSize hint = window->sizeHint();
+                    const QSize preferred = widthShare_ > 0 ? screenShare(window, widthShare_, heightShare_).expandedTo(hint)
+                                                            : hint.expandedTo(preferred_);
                     window->resize(fittedSize(window, preferred));
                     placeCentred(window, window->parentWidget() ? window->parentWidget()->window() : nullptr);
                 }

@@ -46,7 +46,8 @@ void keepOnScreen(QWidget* window);
 // or what the screen allows, centred on its parent or on the screen; every time its frame is kept inside the
 // screen it opens on.
 void fitOnShow(QWidget* window, QSize preferred = {});
-// The same for a main window that opens with the given shares of its screen's available area.
+// The same for a main window that opens with the given shares of its screen's available area,
+// or with its size hint where that is larger.
 void fitOnShow(QWidget* window, double widthShare, double heightShare);
 
 // Restores a geometry saved with QWidget::saveGeometry and keeps the window on the screen it
