@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
@@ -124,8 +125,10 @@ class TBodyScroll : public QScrollArea {
 public:
     QSize sizeHint() const override {
         if (!widget()) return QScrollArea::sizeHint();
-        const int frame = 2 * frameWidth();
-        return widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) + QSize(frame, frame);
+        // Room for the scroll bars too: a window cut to its screen in one direction then scrolls
+        // in that direction alone.
+        const int extra = 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        return widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) + QSize(extra, extra);
     }
 };
 
