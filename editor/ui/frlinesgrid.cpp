@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -304,7 +305,8 @@ TFrameLinesGrid::TFrameLinesGrid(QWidget* parent) : QWidget(parent) {
     Splitter->setStretchFactor(0, 0);
     Splitter->setStretchFactor(1, 1);
     Splitter->setChildrenCollapsible(false);
-    linesGroup->setMinimumWidth(110);
+    // 110 pixels, or what its buttons' captions need where the desktop's font is wider.
+    linesGroup->setMinimumWidth(std::max(110, linesGroup->minimumSizeHint().width()));
     Splitter->setSizes({130, 900});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -321,6 +323,29 @@ TFrameLinesGrid::TFrameLinesGrid(QWidget* parent) : QWidget(parent) {
 
     const int total = std::accumulate(std::begin(kColumnWidths), std::end(kColumnWidths), 0);
     for (int w : kColumnWidths) columnShares_.push_back(double(w) / total);
+    // No column narrower than its shortest caption needs: each word on a line of its own at most,
+    // and no more lines than the header has (three, two below a group's caption). The grid's
+    // minimum width keeps every header readable.
+    const std::vector<THeaderCaption> captions = sectionCaptions();
+    const QFontMetrics metrics = BodyHeader->fontMetrics();
+    int needed = 0;
+    for (const THeaderCaption& caption : captions) {
+        const QString& text = caption.ShortText.isEmpty() ? caption.LongText : caption.ShortText;
+        const int lines = caption.Group.isEmpty() ? 3 : 2;
+        int width = 0;
+        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            width = std::max(width, metrics.horizontalAdvance(word) + 6);
+        auto linesAt = [&](int w) {
+            const QRect box = metrics.boundingRect(QRect(0, 0, w - 4, 100 * metrics.lineSpacing()),
+                                                   Qt::AlignCenter | Qt::TextWordWrap, text);
+            return (box.height() + metrics.lineSpacing() - 1) / metrics.lineSpacing();
+        };
+        while (linesAt(width) > lines && width < 40 * metrics.averageCharWidth()) width += 2;
+        columnNeeds_.push_back(width);
+        needed += width;
+    }
+    LineBodyGrid->setMinimumWidth(needed + 2 * LineBodyGrid->frameWidth() +
+                                  LineBodyGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     UpdateActions();
 }
 
@@ -688,9 +713,34 @@ bool TFrameLinesGrid::eventFilter(QObject* watched, QEvent* event) {
 void TFrameLinesGrid::layoutColumns() {
     const int width = LineBodyGrid->viewport()->width();
     if (width <= 0) return;
+    // Each column its share of the width; one that would be narrower than its caption needs gets
+    // what it needs, and the others share the rest.
+    constexpr int n = TSectionsModel::ColumnCount;
+    std::vector<bool> fixed(n, false);
+    for (bool changed = true; changed;) {
+        changed = false;
+        int rest = width;
+        double shares = 0;
+        for (int c = 0; c < n; ++c) {
+            if (fixed[c]) rest -= columnNeeds_[c];
+            else shares += columnShares_[c];
+        }
+        for (int c = 0; c < n; ++c)
+            if (!fixed[c] && shares > 0 && columnShares_[c] / shares * rest < columnNeeds_[c]) {
+                fixed[c] = true;
+                changed = true;
+            }
+    }
+    int rest = width;
+    double shares = 0;
+    for (int c = 0; c < n; ++c) {
+        if (fixed[c]) rest -= columnNeeds_[c];
+        else shares += columnShares_[c];
+    }
     int used = 0;
-    for (int c = 0; c < TSectionsModel::ColumnCount; ++c) {
-        const int w = c + 1 < TSectionsModel::ColumnCount ? int(std::lround(columnShares_[c] * width)) : width - used;
+    for (int c = 0; c < n; ++c) {
+        int w = fixed[c] ? columnNeeds_[c] : int(std::lround(columnShares_[c] / shares * rest));
+        if (c + 1 == n) w = std::max(fixed[c] ? columnNeeds_[c] : 8, width - used);
         LineBodyGrid->setColumnWidth(c, std::max(8, w));
         used += w;
     }

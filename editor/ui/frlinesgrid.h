@@ -179,6 +179,7 @@ private:
     int shownLine_ = -1;
     bool filling_ = false;
     std::vector<double> columnShares_;
+    std::vector<int> columnNeeds_;  // the narrowest each column may be: its short caption's longest word
 };
 
 }  // namespace q04::ui

@@ -162,6 +162,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
     StartUp();
     ReadSettings();
+    fitOnShow(this, 0.8, 0.85);
 }
 
 TMainForm::~TMainForm() {
@@ -278,6 +279,7 @@ void TMainForm::CreateMenus() {
     tools->addSeparator();
     tools->addAction(ActHelpGuide);
     tools->addAction(ActProjectExit);
+    compactWhenNarrow(tools);
 }
 
 void TMainForm::CreateContent() {
@@ -347,7 +349,9 @@ void TMainForm::CreateContent() {
     auto* linesLayout = new QVBoxLayout(linesHost_);
     linesLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(linesHost_, 1);
-    setCentralWidget(central);
+    // On a small screen (or at a large scale) the window's content scrolls rather than making the
+    // window taller than the screen.
+    setCentralWidget(scrollable(central));
 
     LabInfo = new QLabel(QStringLiteral("  Quorvex - расчёты распределительных электрических сетей"), this);
     LabInfo->setObjectName("LabInfo");
@@ -680,12 +684,13 @@ void TMainForm::UpdateRecentMenu() {
 
 void TMainForm::ReadSettings() {
     QSettings settings;
-    restoreGeometry(settings.value(QStringLiteral("MainWindow/Geometry")).toByteArray());
+    // A geometry saved on another screen or at another scale comes back inside this screen;
+    // without one the window opens on most of the screen (fitOnShow in the constructor).
+    restoreGeometryOnScreen(this, settings.value(QStringLiteral("MainWindow/Geometry")).toByteArray());
     restoreState(settings.value(QStringLiteral("MainWindow/State")).toByteArray());
     recent_ = settings.value(QStringLiteral("Files/Recent")).toStringList();
     lastFolder_ = settings.value(QStringLiteral("Files/LastFolder")).toString();
     UpdateRecentMenu();
-    if (settings.value(QStringLiteral("MainWindow/Geometry")).isNull()) resize(1000, 720);
 }
 
 void TMainForm::WriteSettings() const {

@@ -1,4 +1,5 @@
 #include "editor/ui/qxaboutdlg.h"
+#include "editor/ui/uiutil.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -27,6 +28,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     layout->addWidget(name);
     layout->addWidget(version);
     layout->addWidget(purpose);
+    fitOnShow(this);
 }
 
 void TAboutBox::mousePressEvent(QMouseEvent*) { accept(); }

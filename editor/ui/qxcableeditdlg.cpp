@@ -121,7 +121,7 @@ TCableEditDlg::TCableEditDlg(refdata::TCableList& list, TCableItemDlg& itemDlg, 
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(group, 1);
     layout->addWidget(panels);
-    resize(630, 265);
+    fitOnShow(this, QSize(630, 265));
 
     connect(BtnSelect, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnCancelSelect, &QPushButton::clicked, this, &QDialog::reject);

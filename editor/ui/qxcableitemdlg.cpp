@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "editor/ui/cptext.h"
+#include "editor/ui/uiutil.h"
 
 namespace q04::ui {
 
@@ -47,7 +48,7 @@ TCableItemDlg::TCableItemDlg(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(Buttons);
-    resize(350, 182);
+    fitOnShow(this, QSize(350, 182));
 }
 
 void TCableItemDlg::SetCable(const refdata::TCable& cable) {

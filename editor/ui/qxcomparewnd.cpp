@@ -114,7 +114,7 @@ TFormCompare::TFormCompare(editor::TCompareVariant a, editor::TCompareVariant b,
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_, 1);
     layout->addLayout(buttons);
-    resize(1200, 760);
+    fitOnShow(this, 0.85, 0.85);
 }
 
 QWidget* TFormCompare::summaryTab() {

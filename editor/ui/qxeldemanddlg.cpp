@@ -105,7 +105,10 @@ TElDenandDlg::TElDenandDlg(const refdata::TElDemandList& catalogue, QWidget* par
     groupLabel->setBuddy(CmbGroup);
     ListObjects = new QListWidget;
     ListObjects->setObjectName(QStringLiteral("ListObjects"));
-    ListObjects->setMinimumSize(497, 201);
+    // 201 pixels high where the screen has room (the dialog opens at its preferred size); a few
+    // rows at least where it has not.
+    ListObjects->setMinimumWidth(497);
+    ListObjects->setMinimumHeight(6 * ListObjects->fontMetrics().height());
     objectsLayout->addWidget(groupLabel, 0, 0);
     objectsLayout->addWidget(CmbGroup, 0, 1);
     objectsLayout->addWidget(ListObjects, 1, 0, 1, 2);
@@ -171,7 +174,7 @@ TElDenandDlg::TElDenandDlg(const refdata::TElDemandList& catalogue, QWidget* par
     ChartView = new QChartView(Chart);
     ChartView->setObjectName(QStringLiteral("ChartView"));
     ChartView->setRenderHint(QPainter::Antialiasing);
-    ChartView->setMinimumSize(400, 210);
+    ChartView->setMinimumSize(400, 160);
 
     auto* buttons = new QDialogButtonBox(Qt::Vertical);
     BtnOk = buttons->addButton(QStringLiteral("ОК"), QDialogButtonBox::AcceptRole);
@@ -188,7 +191,7 @@ TElDenandDlg::TElDenandDlg(const refdata::TElDemandList& catalogue, QWidget* par
     layout->addWidget(objects, 1);
     layout->addWidget(Grid);
     layout->addLayout(lower, 1);
-    resize(533, 590);
+    fitOnShow(this, QSize(533, 590));
 
     connect(CmbGroup, &QComboBox::currentIndexChanged, this, [this] { groupChanged(); });
     connect(ListObjects, &QListWidget::currentRowChanged, this, [this] { objectClicked(); });

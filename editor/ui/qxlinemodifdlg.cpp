@@ -90,6 +90,7 @@ TFormLineModif::TFormLineModif(const refdata::TCableList* cables, QWidget* paren
     layout->addWidget(wires);
     layout->addStretch(1);
     LabProblem = AddProblemRow(this, layout, buttons);
+    fitOnShow(this);
 
     connect(CbmWProf0, &QComboBox::currentIndexChanged, this, &TFormLineModif::ApplyPhaseRule);
     connect(CmbMark0, &QComboBox::currentIndexChanged, this, &TFormLineModif::ApplyMarkRule);

@@ -1,4 +1,5 @@
 #include "editor/ui/qxnewlinedlg.h"
+#include "editor/ui/uiutil.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -29,6 +30,7 @@ TNewLineForm::TNewLineForm(QWidget* parent) : QDialog(parent) {
     layout->addWidget(LineNumEdit);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    fitOnShow(this);
 }
 
 void TNewLineForm::SetNumber(int number) { LineNumEdit->setValue(number); }

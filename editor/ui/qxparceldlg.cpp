@@ -190,14 +190,20 @@ TFormParcel::TFormParcel(QWidget* parent) : QDialog(parent) {
     bottom->addWidget(LabProblem, 1);
     bottom->addWidget(buttons);
 
+    // Everything above the buttons scrolls where a small screen (or a large scale) leaves less
+    // room than it needs; the buttons stay in view.
+    auto* body = new QWidget;
     auto* upper = new QHBoxLayout;
     upper->addWidget(section);
     upper->addWidget(consumers, 1);
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->addLayout(upper);
+    bodyLayout->addWidget(wires);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(upper);
-    layout->addWidget(wires);
+    layout->addWidget(scrollable(body), 1);
     layout->addLayout(bottom);
-    resize(876, 427);
+    fitOnShow(this, QSize(876, 427));
 
     connect(seUcount, &QSpinBox::valueChanged, this, &TFormParcel::applyCountRule);
     connect(CbmWProf0, &QComboBox::currentIndexChanged, this, &TFormParcel::applyPhaseRule);

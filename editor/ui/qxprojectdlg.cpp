@@ -22,6 +22,7 @@
 #include "editor/ui/cptext.h"
 #include "editor/ui/limitspin.h"
 #include "editor/ui/markcell.h"
+#include "editor/ui/uiutil.h"
 #include "refdata/qxreg.h"
 #include "refdata/qxwiresdata.h"
 
@@ -173,7 +174,7 @@ TFormProject::TFormProject(const refdata::TFNameList& zones, QWidget* parent) : 
     rbNewBuild->setChecked(true);
     rbPhase0->setChecked(true);
     RebuildPowers();
-    resize(sizeHint().expandedTo(QSize(571, 516)));
+    fitOnShow(this, QSize(571, 516));
 }
 
 void TFormProject::RebuildPowers() {

@@ -211,7 +211,7 @@ TFormResults::TFormResults(editor::TResults results, editor::TResultLimits limit
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_, 1);
     layout->addLayout(buttons);
-    resize(1100, 720);
+    fitOnShow(this, 0.85, 0.85);
     updateTitle();
 }
 

@@ -1,4 +1,5 @@
 #include "editor/ui/qxwaitdlg.h"
+#include "editor/ui/uiutil.h"
 
 #include <QLabel>
 #include <QPalette>
@@ -28,6 +29,7 @@ TFormWait::TFormWait(QWidget* mainWindow) : QDialog(mainWindow, Qt::Tool | Qt::W
     layout->addWidget(cancel_, 0, Qt::AlignHCenter);
     // 227 x 65 holds the text; the Cancel button needs a row of its own below it.
     setFixedSize(227, 65 + 40);
+    fitOnShow(this);
     connect(cancel_, &QPushButton::clicked, this, &TFormWait::reject);
 }
 

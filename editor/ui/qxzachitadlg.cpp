@@ -16,6 +16,7 @@
 #include "editor/ui/cptext.h"
 #include "editor/ui/frlines.h"
 #include "editor/ui/limitspin.h"
+#include "editor/ui/uiutil.h"
 #include "refdata/qxreg.h"
 
 namespace q04::ui {
@@ -95,7 +96,7 @@ TFormZachita::TFormZachita(const refdata::TFNameList& schemes, QWidget* parent) 
     rbSelStandard_U->setChecked(true);
     rbIncSection_U->setChecked(true);
     rbReplDevice_U->setChecked(true);
-    resize(sizeHint().expandedTo(QSize(647, 328)));
+    fitOnShow(this, QSize(647, 328));
 }
 
 void TFormZachita::ShowSchemeHint() {
