@@ -438,7 +438,7 @@ void BuildDiagram(QGraphicsScene* scene, const TResults& r, const TResultLimits&
                                    .arg(value(s.DayLoss), 0, 'f', 2)
                                    .arg(value(s.EveningLoss), 0, 'f', 2));
         symbol(addNode(scene, {x[k], y[k]}), taken)->setData(0, static_cast<int>(k));
-        if (!s.Device.empty()) symbol(addDevice(scene, {x0 + 4, y[k]}), taken)->setData(0, static_cast<int>(k));
+        if (!s.Device.empty()) symbol(addDevice(scene, {x0 + 6, y[k]}), taken)->setData(0, static_cast<int>(k));
         // Motors and consumers at the end node.
         if (IsValue(s.MotorStartU) || IsValue(s.MotorRunU)) {
             symbol(addMotor(scene, {x[k], y[k]}, bold), taken)
@@ -465,7 +465,8 @@ void BuildDiagram(QGraphicsScene* scene, const TResults& r, const TResultLimits&
         const TResultSection& s = r.Sections[k];
         const double x0 = s.Parent < 0 ? kLeft : x[static_cast<std::size_t>(s.Parent)];
         auto* text = scene->addSimpleText(labels[k], small);
-        const double h = text->boundingRect().height(), from = x0 + (s.Device.empty() ? 8 : 18);
+        // Clear of the symbols at the start node (a motor is 9 wide either side) and the device.
+        const double h = text->boundingRect().height(), from = x0 + (s.Device.empty() ? 12 : 20);
         placeLabel(text, {{from, y[k] - h - 2}, {from, y[k] + 4}}, taken);
     }
     for (std::size_t k = 0; k < r.Sections.size(); ++k) {
@@ -477,13 +478,13 @@ void BuildDiagram(QGraphicsScene* scene, const TResults& r, const TResultLimits&
                                              .arg(value(s.DeviceCurrent), 0, 'f', s.DeviceCurrentFractional ? 1 : 0),
                                          small);
         dev->setBrush(QColor(0x20, 0x40, 0x90));
-        placeLabel(dev, {{x0 + 16, y[k] + 5}, {x0 + 2, y[k] + 5}}, taken);
+        placeLabel(dev, {{x0 + 6, y[k] + 7}, {x0 + 20, y[k] + 7}}, taken);
     }
     for (std::size_t k = 0; k < r.Sections.size(); ++k) {
         const TResultSection& s = r.Sections[k];
         auto* node = scene->addSimpleText(QString::fromStdString(editor::UserNodeText(s.UserEnd, s.AddedEnd)), small);
         const QRectF box = node->boundingRect();
-        placeLabel(node, {{x[k] - box.width() - 3, y[k] + 4}, {x[k] + 5, y[k] + 4}, {x[k] - box.width() - 5, y[k] - box.height() - 3}},
+        placeLabel(node, {{x[k] - box.width() - 5, y[k] + 5}, {x[k] + 5, y[k] + 5}, {x[k] - box.width() - 5, y[k] - box.height() - 5}},
                    taken);
     }
 
