@@ -13,6 +13,7 @@
 #include "common/record.h"
 #include "common/textfile.h"
 #include "editor/qxjobcheck.h"
+#include "refdata/qxwiresdata.h"
 
 namespace q04::editor {
 namespace {
@@ -759,6 +760,13 @@ TResultLimits LimitsOf(const TQuorv04_Project& project, const TNodeMap& nodes) {
     }
     for (std::size_t l = 0; l < project.Lines.size(); ++l) {
         for (const TParcel& s : project.Lines[l].Parcels) {
+            const TProfileWires& cable = s.Wires[PhaseWire];
+            if (s.bCable && cable.MarkCode >= 1 && cable.MarkCode <= refdata::WireMarks().Count()) {
+                std::string name = utf8(cable.MarkName);
+                while (!name.empty() && name.back() == ' ') name.pop_back();
+                if (!name.empty())
+                    limits.CableNames[nodes.EngineNodeOf(l, s.End)] = {utf8(refdata::WireMarks().At(cable.MarkCode - 1).Mark), name};
+            }
             for (int u = 0; u < std::min(s.Ucount, 2); ++u) {
                 const TUserKnot& user = s.Users[static_cast<std::size_t>(u)];
                 if (!user.bED) continue;

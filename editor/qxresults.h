@@ -163,6 +163,10 @@ struct TResultLimits {
         int UserStart = 0, UserEnd = 0;
     };
     std::optional<TPlace> ExistingWiresAt;
+    // Engine end node of a section laid in cable -> the standard mark the engine computes it
+    // with and names it by in the report (its type code's, "АСПЭ") and the cable's name in the
+    // user's cable directory; both UTF-8.
+    std::map<int, std::pair<std::string, std::string>> CableNames;
 };
 TResultLimits LimitsOf(const TQuorv04_Project& project, const TNodeMap& nodes);
 // The section breaks its allowed loss / its device does not clear a single-phase fault /

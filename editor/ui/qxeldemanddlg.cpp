@@ -5,6 +5,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGraphicsSimpleTextItem>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +22,9 @@
 #include "editor/ui/twolevelheader.h"
 #include "editor/ui/uiutil.h"
 #include "editor/ui/cptext.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace q04::ui {
 
@@ -151,9 +155,8 @@ TElDenandDlg::TElDenandDlg(const refdata::TElDemandList& catalogue, QWidget* par
     Series->setPointsVisible(true);
     Series->setMarkerSize(12);
     Series->setLightMarker(diamondMarker());
-    Series->setPointLabelsVisible(true);
-    Series->setPointLabelsFormat(QStringLiteral("@yPoint"));
-    Series->setPointLabelsClipping(false);
+    // The values at the points are the dialog's own labels (PointLabels): replaced with the
+    // points and kept inside the plot.
     Chart = new QChart;
     Chart->setTitle(QStringLiteral("График загрузки"));
     Chart->legend()->hide();
@@ -163,6 +166,7 @@ TElDenandDlg::TElDenandDlg(const refdata::TElDemandList& catalogue, QWidget* par
     axisX->setRange(0.5, 4.5);
     axisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     for (int i = 0; i < 4; ++i) axisX->append(seasonNames()[i], i + 1);
+    axisX->setTruncateLabels(false);
     auto* axisY = new QValueAxis;
     axisY->setRange(0, 1.2);
     axisY->setTickCount(4);
@@ -175,6 +179,7 @@ TElDenandDlg::TElDenandDlg(const refdata::TElDemandList& catalogue, QWidget* par
     ChartView->setObjectName(QStringLiteral("ChartView"));
     ChartView->setRenderHint(QPainter::Antialiasing);
     ChartView->setMinimumSize(400, 160);
+    connect(Chart, &QChart::plotAreaChanged, this, [this] { placePointLabels(); });
 
     auto* buttons = new QDialogButtonBox(Qt::Vertical);
     BtnOk = buttons->addButton(QStringLiteral("ОК"), QDialogButtonBox::AcceptRole);
@@ -246,10 +251,42 @@ void TElDenandDlg::objectClicked() {
 }
 
 void TElDenandDlg::drawChart() {
+    for (QGraphicsSimpleTextItem* label : PointLabels) delete label;
+    PointLabels.clear();
     Series->clear();
     if (!current_) return;
     const auto values = seasons(*current_);
-    for (int i = 0; i < 4; ++i) Series->append(i + 1, values[i]);
+    QList<QPointF> points;
+    float top = 1.2f;
+    for (int i = 0; i < 4; ++i) {
+        points.append(QPointF(i + 1, values[i]));
+        top = std::max(top, values[i]);
+        auto* label = new QGraphicsSimpleTextItem(numberText(values[i], 2), Chart);
+        label->setZValue(10);  // above the series
+        PointLabels.push_back(label);
+    }
+    Series->replace(points);
+    // A hand-made catalogue may hold a coefficient above the usual top of the graph.
+    if (auto* axisY = qobject_cast<QValueAxis*>(Chart->axes(Qt::Vertical).value(0)))
+        axisY->setRange(0, top > 1.2f ? std::ceil(top * 5) / 5 : 1.2);
+    placePointLabels();
+}
+
+// Each value just above its point, or below it where above would leave the plot area, and
+// moved in from the plot's sides.
+void TElDenandDlg::placePointLabels() {
+    const QRectF plot = Chart->plotArea();
+    const QList<QPointF> points = Series->points();
+    for (std::size_t i = 0; i < PointLabels.size() && i < static_cast<std::size_t>(points.size()); ++i) {
+        QGraphicsSimpleTextItem* label = PointLabels[i];
+        const QRectF box = label->boundingRect();
+        const QPointF at = Chart->mapToPosition(points[static_cast<qsizetype>(i)], Series);
+        constexpr double kClear = 7;  // half the marker and a gap
+        double top = at.y() - kClear - box.height();
+        if (top < plot.top()) top = at.y() + kClear;
+        const double left = std::clamp(at.x() - box.width() / 2, plot.left(), std::max(plot.left(), plot.right() - box.width()));
+        label->setPos(left, top);
+    }
 }
 
 }  // namespace q04::ui

@@ -5,6 +5,8 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 
+#include <vector>
+
 #include "refdata/qxeldemanddata.h"
 
 class QComboBox;
@@ -14,6 +16,7 @@ class QTableView;
 
 class QChart;
 class QChartView;
+class QGraphicsSimpleTextItem;
 class QLineSeries;
 
 namespace q04::ui {
@@ -66,6 +69,9 @@ public:
     QChartView* ChartView = nullptr;
     QChart* Chart = nullptr;
     QLineSeries* Series = nullptr;
+    // The values written at the graph's points, one for each point shown (none for an empty
+    // group), kept inside the plot area.
+    std::vector<QGraphicsSimpleTextItem*> PointLabels;
     QPushButton* BtnOk = nullptr;
     QPushButton* BtnCancel = nullptr;
 
@@ -80,6 +86,7 @@ private:
     void groupChanged();
     void objectClicked();
     void drawChart();
+    void placePointLabels();
 
     const refdata::TElDemandList& catalogue_;
     const refdata::TElDemand* current_ = nullptr;

@@ -3,6 +3,10 @@
 #include <QBrush>
 #include <QChart>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QGraphicsLineItem>
+#include <QGraphicsPathItem>
+#include <QPainterPath>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -15,8 +19,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
+#include <unordered_map>
 
 namespace q04::ui {
 
@@ -247,16 +253,183 @@ double LossShare(const TResultSection& s, const TResultLimits& limits) {
     return limits.AllowedLoss > 0 ? loss / limits.AllowedLoss : 0;
 }
 
+namespace {
+
+// Rectangles already taken on the diagram, kept in buckets of a coarse grid, so that placing a
+// label costs the same on a network of a thousand sections as on one of ten.
+class Occupied {
+public:
+    void Add(const QRectF& r) {
+        const int index = static_cast<int>(rects_.size());
+        rects_.push_back(r);
+        bounds_ = bounds_.isNull() ? r : bounds_.united(r);
+        forCells(r, [&](qint64 key) { cells_[key].push_back(index); });
+    }
+    bool Free(const QRectF& r) const {
+        bool free = true;
+        forCells(r, [&](qint64 key) {
+            const auto it = cells_.find(key);
+            if (!free || it == cells_.end()) return;
+            for (const int i : it->second)
+                if (rects_[static_cast<std::size_t>(i)].intersects(r)) {
+                    free = false;
+                    return;
+                }
+        });
+        return free;
+    }
+    const QRectF& Bounds() const { return bounds_; }
+
+private:
+    static constexpr double kCell = 64;
+    template <class F>
+    void forCells(const QRectF& r, F&& f) const {
+        const auto x0 = static_cast<qint64>(std::floor(r.left() / kCell)), x1 = static_cast<qint64>(std::floor(r.right() / kCell));
+        const auto y0 = static_cast<qint64>(std::floor(r.top() / kCell)), y1 = static_cast<qint64>(std::floor(r.bottom() / kCell));
+        for (qint64 x = x0; x <= x1; ++x)
+            for (qint64 y = y0; y <= y1; ++y) f((x << 32) ^ (y & 0xffffffff));
+    }
+    std::vector<QRectF> rects_;
+    QRectF bounds_;
+    std::unordered_map<qint64, std::vector<int>> cells_;
+};
+
+// Marks an item of the diagram as a symbol, its area taken for the labels.
+template <class Item>
+Item* symbol(Item* item, Occupied& taken) {
+    item->setData(kDiagramKindRole, QStringLiteral("symbol"));
+    taken.Add(item->sceneBoundingRect());
+    return item;
+}
+
+// Puts a label at the first of `candidates` (its top left corner) where it covers nothing
+// placed before; else shifted step by step around them, nearest first; else below all the
+// drawing, where nothing is. Its area is then taken.
+void placeLabel(QGraphicsSimpleTextItem* label, const std::vector<QPointF>& candidates, Occupied& taken) {
+    constexpr double kDx = 8, kDy = 6;
+    constexpr int kSteps = 10;
+    const QRectF box = label->boundingRect();
+    auto tryAt = [&](QPointF at) {
+        if (!taken.Free(box.translated(at))) return false;
+        label->setPos(at);
+        return true;
+    };
+    bool placed = false;
+    for (int step = 0; step <= kSteps && !placed; ++step) {
+        const double dx = step * kDx, dy = step * kDy;
+        const QPointF ring[] = {{0, 0},   {0, -dy}, {0, dy},   {dx, 0},    {-dx, 0},
+                                {dx, -dy}, {dx, dy}, {-dx, -dy}, {-dx, dy}};
+        for (const QPointF& c : candidates) {
+            // The candidate itself at the first step, then the ring around it.
+            for (std::size_t i = step == 0 ? 0 : 1; i < (step == 0 ? 1 : std::size(ring)) && !placed; ++i)
+                placed = tryAt(c + ring[i]);
+            if (placed) break;
+        }
+    }
+    if (!placed) label->setPos(candidates.front().x(), taken.Bounds().bottom() + 2);
+    label->setData(kDiagramKindRole, QStringLiteral("label"));
+    taken.Add(label->sceneBoundingRect());
+}
+
+// The symbols, drawn about the point they stand at: in the diagram and in its legend alike.
+QGraphicsItem* addNode(QGraphicsScene* scene, QPointF at) {
+    return scene->addEllipse(at.x() - 4, at.y() - 4, 8, 8, QPen(Qt::black), QBrush(Qt::white));
+}
+QGraphicsItem* addDevice(QGraphicsScene* scene, QPointF at) {  // `at`: the box's left middle
+    return scene->addRect(at.x(), at.y() - 5, 10, 10, QPen(Qt::black), QBrush(QColor(0x40, 0x70, 0xc0)));
+}
+// Consumers: an arrow up from the node.
+QGraphicsItem* addConsumers(QGraphicsScene* scene, QPointF at) {
+    QPainterPath path;
+    path.moveTo(at.x(), at.y() - 4);
+    path.lineTo(at.x(), at.y() - 11);
+    QPolygonF tri;
+    tri << QPointF(at.x() - 5, at.y() - 11) << QPointF(at.x() + 5, at.y() - 11) << QPointF(at.x(), at.y() - 20)
+        << QPointF(at.x() - 5, at.y() - 11);
+    path.addPolygon(tri);
+    auto* item = scene->addPath(path, QPen(Qt::black), QBrush(QColor(0x90, 0x90, 0x90)));
+    item->setToolTip(QStringLiteral("Потребители"));
+    return item;
+}
+// A motor: a circle with "М" on a stem up from the node.
+QGraphicsItem* addMotor(QGraphicsScene* scene, QPointF at, const QFont& font) {
+    auto* group = new QGraphicsRectItem(at.x() - 9, at.y() - 29, 18, 25);
+    group->setPen(Qt::NoPen);
+    auto* stem = new QGraphicsLineItem(at.x(), at.y() - 4, at.x(), at.y() - 12, group);
+    stem->setPen(QPen(Qt::black));
+    auto* circle = new QGraphicsEllipseItem(at.x() - 8, at.y() - 28, 16, 16, group);
+    circle->setPen(QPen(Qt::black));
+    circle->setBrush(QColor(0xff, 0xe0, 0x80));
+    auto* m = new QGraphicsSimpleTextItem(QStringLiteral("М"), group);
+    m->setFont(font);
+    const QRectF box = m->boundingRect();
+    m->setPos(at.x() - box.width() / 2, at.y() - 20 - box.height() / 2);
+    scene->addItem(group);
+    return group;
+}
+
+// The user's cable of a section: the standard mark the report names it by and the name in the
+// user's directory; nothing for an overhead section.
+const std::pair<std::string, std::string>* cableOf(const TResults& r, const TResultLimits& limits, std::size_t k) {
+    // A section the engine split for protection ends at a node of its own: the cable is the
+    // user's section's, whose last piece ends at the user's node.
+    for (std::size_t at = k, guard = 0; guard <= r.Sections.size(); ++guard) {
+        const TResultSection& s = r.Sections[at];
+        if (const auto name = limits.CableNames.find(s.EndNode); name != limits.CableNames.end()) return &name->second;
+        if (!s.AddedEnd) return nullptr;
+        std::size_t next = at;
+        for (std::size_t c = 0; c < r.Sections.size() && next == at; ++c)
+            if (r.Sections[c].Parent == static_cast<int>(at) && r.Sections[c].StartNode == s.EndNode) next = c;
+        if (next == at) return nullptr;
+        at = next;
+    }
+    return nullptr;
+}
+
+// A wire as the user knows it: the user's cable by its name with the cross-section the report
+// gives, any other wire as the report names it.
+QString shownWire(const std::string& reported, const std::pair<std::string, std::string>* cable) {
+    const QString wire = QString::fromStdString(reported).trimmed();
+    qsizetype digits = wire.size();
+    while (digits > 0 && wire[digits - 1].isDigit()) --digits;
+    if (!cable || wire.left(digits).trimmed() != QString::fromStdString(cable->first)) return wire;
+    return QString::fromStdString(cable->second) + (digits < wire.size() ? QLatin1Char(' ') + wire.mid(digits) : QString());
+}
+
+}  // namespace
+
 void BuildDiagram(QGraphicsScene* scene, const TResults& r, const TResultLimits& limits) {
-    constexpr double kStep = 170, kRow = 62, kLineGap = 50, kLeft = 40;
+    constexpr double kRow = 62, kLineGap = 50, kLeft = 40;
     const auto kids = children(r);
+    QFont small;
+    small.setPointSizeF(7.5);
+    QFont bold = small;
+    bold.setBold(true);
+    const QFontMetricsF metrics(small);
+
+    // Labels first, to size the columns: every section's label fits its own span.
+    std::vector<QString> labels(r.Sections.size());
+    double widest = 0;
+    for (std::size_t k = 0; k < r.Sections.size(); ++k) {
+        const TResultSection& s = r.Sections[k];
+        QString label = QStringLiteral("%1 м").arg(s.Length);
+        const auto* cable = cableOf(r, limits, k);
+        if (const QString wire = shownWire(s.PhaseWire, cable); !wire.isEmpty())
+            label += QStringLiteral(" %1ф %2").arg(s.PhaseCount).arg(wire);
+        else if (const QString existing = shownWire(s.ExPhaseWire, cable); !existing.isEmpty())
+            label += QStringLiteral(" сущ. %1").arg(existing);
+        labels[k] = label;
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    }
+    const double step = std::max(170.0, widest + 50);
+
     // Rows: each branch end gets a row of its own; a section sits on the row of its first
     // child, so no two sections overlap.
     std::vector<double> y(r.Sections.size(), 0), x(r.Sections.size(), 0);
     double row = 0;
     std::function<void(int, int)> place = [&](int k, int depth) {
         const auto uk = static_cast<std::size_t>(k);
-        x[uk] = kLeft + kStep * (depth + 1);
+        x[uk] = kLeft + step * (depth + 1);
         if (kids[uk].empty()) {
             y[uk] = row;
             row += kRow;
@@ -265,29 +438,20 @@ void BuildDiagram(QGraphicsScene* scene, const TResults& r, const TResultLimits&
         for (std::size_t i = 0; i < kids[uk].size(); ++i) place(kids[uk][i], depth + 1);
         y[uk] = y[static_cast<std::size_t>(kids[uk].front())];
     };
-    QFont small;
-    small.setPointSizeF(7.5);
-    QFont bold = small;
-    bold.setBold(true);
-    double top = 0;
+    std::vector<std::pair<QString, double>> titles;  // line title, its top
     for (int line = 0; line < r.LineCount; ++line) {
         const double lineTop = row - 36;
         for (std::size_t k = 0; k < r.Sections.size(); ++k)
             if (r.Sections[k].LineIndex == line && r.Sections[k].Parent < 0) place(static_cast<int>(k), 0);
-        auto* title = scene->addSimpleText(LineTitle(r, line), bold);
-        title->setPos(kLeft + 14, lineTop - 4);
+        titles.emplace_back(LineTitle(r, line), lineTop - 4);
         row += kLineGap;
-        top = std::max(top, row);
     }
-    // The busbar.
+
+    // The symbols and the wires, whose area no label covers.
+    Occupied taken;
     const double busBottom = std::max(0.0, row - kLineGap);
-    scene->addRect(kLeft - 6, -40, 12, busBottom + 60, QPen(Qt::black), QBrush(Qt::black));
-    auto* bus = scene->addSimpleText(QStringLiteral("ТП %1\n%2×%3 кВА")
-                                         .arg(r.Substation.Number)
-                                         .arg(r.Substation.Transformers)
-                                         .arg(r.Substation.PowerKva),
-                                     bold);
-    bus->setPos(kLeft - 30, -80);
+    symbol(scene->addRect(kLeft - 6, -40, 12, busBottom + 60, QPen(Qt::black), QBrush(Qt::black)), taken);
+    std::vector<QColor> colours(r.Sections.size());
     for (std::size_t k = 0; k < r.Sections.size(); ++k) {
         const TResultSection& s = r.Sections[k];
         const double x0 = s.Parent < 0 ? kLeft : x[static_cast<std::size_t>(s.Parent)];
@@ -300,12 +464,8 @@ void BuildDiagram(QGraphicsScene* scene, const TResults& r, const TResultLimits&
         if (limits.AllowedLoss <= 0 && !std::isinf(share)) colour = QColor(0x30, 0x30, 0x30);
         QPen pen(colour, s.PhaseCount == 1 ? 2 : 3.5);
         pen.setCapStyle(Qt::FlatCap);
-        QGraphicsLineItem* vertical = nullptr;
-        if (y[k] != y0) {
-            vertical = scene->addLine(x0, y0, x0, y[k], pen);
-            vertical->setData(0, static_cast<int>(k));
-        }
-        auto* horizontal = scene->addLine(x0, y[k], x[k], y[k], pen);
+        if (y[k] != y0) symbol(scene->addLine(x0, y0, x0, y[k], pen), taken)->setData(0, static_cast<int>(k));
+        auto* horizontal = symbol(scene->addLine(x0, y[k], x[k], y[k], pen), taken);
         horizontal->setData(0, static_cast<int>(k));
         horizontal->setToolTip(QStringLiteral("Линия %1, участок %2-%3: %4 м, потеря %5 / %6 %")
                                    .arg(s.LineNumb)
@@ -313,49 +473,66 @@ void BuildDiagram(QGraphicsScene* scene, const TResults& r, const TResultLimits&
                                         QString::fromStdString(editor::UserNodeText(s.UserEnd, s.AddedEnd)))
                                    .arg(s.Length)
                                    .arg(lossText(s.DayLoss), lossText(s.EveningLoss)));
-        // Length and new wire above the section.
-        QString label = QStringLiteral("%1 м").arg(s.Length);
-        if (!s.PhaseWire.empty()) label += QStringLiteral(" %1ф %2").arg(s.PhaseCount).arg(QString::fromStdString(s.PhaseWire));
-        else if (!s.ExPhaseWire.empty()) label += QStringLiteral(" сущ. %1").arg(QString::fromStdString(s.ExPhaseWire));
-        auto* text = scene->addSimpleText(label, small);
-        text->setPos(x0 + 8, y[k] - 15);
-        // The node at the end.
-        auto* dot = scene->addEllipse(x[k] - 4, y[k] - 4, 8, 8, QPen(Qt::black), QBrush(Qt::white));
-        dot->setData(0, static_cast<int>(k));
-        auto* nodeText = scene->addSimpleText(QString::fromStdString(editor::UserNodeText(s.UserEnd, s.AddedEnd)), small);
-        nodeText->setPos(x[k] - nodeText->boundingRect().width() - 2, y[k] + 3);
-        // The device at the start of the section.
-        if (!s.Device.empty()) {
-            auto* box = scene->addRect(x0 + 4, y[k] - 5, 10, 10, QPen(Qt::black), QBrush(QColor(0x40, 0x70, 0xc0)));
-            box->setData(0, static_cast<int>(k));
-            auto* dev = scene->addSimpleText(QStringLiteral("%1 %2 А")
-                                                 .arg(QString::fromStdString(s.Device))
-                                                 .arg(value(s.DeviceCurrent), 0, 'f', s.DeviceCurrentFractional ? 1 : 0),
-                                             small);
-            dev->setBrush(QColor(0x20, 0x40, 0x90));
-            dev->setPos(x0 + 16, y[k] + 5);
-        }
+        symbol(addNode(scene, {x[k], y[k]}), taken)->setData(0, static_cast<int>(k));
+        if (!s.Device.empty()) symbol(addDevice(scene, {x0 + 6, y[k]}), taken)->setData(0, static_cast<int>(k));
         // Motors and consumers at the end node.
         if (IsValue(s.MotorStartU) || IsValue(s.MotorRunU)) {
-            auto* m = scene->addEllipse(x[k] + 10, y[k] - 22, 16, 16, QPen(Qt::black), QBrush(QColor(0xff, 0xe0, 0x80)));
-            m->setToolTip(QStringLiteral("Двигатель: пуск %1 %").arg(value(s.MotorStartU), 0, 'f', 1));
-            auto* mt = scene->addSimpleText(QStringLiteral("М"), bold);
-            mt->setPos(x[k] + 13.5, y[k] - 21);
+            symbol(addMotor(scene, {x[k], y[k]}, bold), taken)
+                ->setToolTip(QStringLiteral("Двигатель: пуск %1 %").arg(value(s.MotorStartU), 0, 'f', 1));
         } else {
             double own = std::max(value(s.DayLoad), value(s.EveningLoad));
             for (const int c : kids[k])
                 own -= std::max(value(r.Sections[static_cast<std::size_t>(c)].DayLoad),
                                 value(r.Sections[static_cast<std::size_t>(c)].EveningLoad));
-            if (own > 0.05) {
-                QPolygonF tri;
-                tri << QPointF(x[k] + 12, y[k] - 20) << QPointF(x[k] + 22, y[k] - 20) << QPointF(x[k] + 17, y[k] - 11);
-                auto* c = scene->addPolygon(tri, QPen(Qt::black), QBrush(QColor(0x90, 0x90, 0x90)));
-                c->setToolTip(QStringLiteral("Потребители"));
-            }
+            if (own > 0.05) symbol(addConsumers(scene, {x[k], y[k]}), taken);
         }
     }
-    // Legend of colours.
-    const double ly = busBottom + 50;
+
+    // The labels, each where it covers no symbol and no other label: the substation's and the
+    // lines' titles, then the sections' lengths and wires, the devices, the node numbers.
+    auto* bus = scene->addSimpleText(QStringLiteral("ТП %1\n%2×%3 кВА")
+                                         .arg(r.Substation.Number)
+                                         .arg(r.Substation.Transformers)
+                                         .arg(r.Substation.PowerKva),
+                                     bold);
+    placeLabel(bus, {{kLeft - 30, -80}}, taken);
+    for (const auto& [text, top] : titles) placeLabel(scene->addSimpleText(text, bold), {{kLeft + 14, top}}, taken);
+    for (std::size_t k = 0; k < r.Sections.size(); ++k) {
+        const TResultSection& s = r.Sections[k];
+        const double x0 = s.Parent < 0 ? kLeft : x[static_cast<std::size_t>(s.Parent)];
+        auto* text = scene->addSimpleText(labels[k], small);
+        // Clear of the symbols at the start node (a motor is 9 wide either side) and the device.
+        const double h = text->boundingRect().height(), from = x0 + (s.Device.empty() ? 12 : 20);
+        placeLabel(text, {{from, y[k] - h - 2}, {from, y[k] + 4}}, taken);
+    }
+    for (std::size_t k = 0; k < r.Sections.size(); ++k) {
+        const TResultSection& s = r.Sections[k];
+        if (s.Device.empty()) continue;
+        const double x0 = s.Parent < 0 ? kLeft : x[static_cast<std::size_t>(s.Parent)];
+        auto* dev = scene->addSimpleText(QStringLiteral("%1 %2 А")
+                                             .arg(QString::fromStdString(s.Device).trimmed())
+                                             .arg(value(s.DeviceCurrent), 0, 'f', s.DeviceCurrentFractional ? 1 : 0),
+                                         small);
+        dev->setBrush(QColor(0x20, 0x40, 0x90));
+        placeLabel(dev, {{x0 + 6, y[k] + 7}, {x0 + 20, y[k] + 7}}, taken);
+    }
+    for (std::size_t k = 0; k < r.Sections.size(); ++k) {
+        const TResultSection& s = r.Sections[k];
+        auto* node = scene->addSimpleText(QString::fromStdString(editor::UserNodeText(s.UserEnd, s.AddedEnd)), small);
+        const QRectF box = node->boundingRect();
+        placeLabel(node, {{x[k] - box.width() - 5, y[k] + 5}, {x[k] + 5, y[k] + 5}, {x[k] - box.width() - 5, y[k] - box.height() - 5}},
+                   taken);
+    }
+
+    // The legend, below all: the colours of the loss, then every symbol.
+    const double ly = taken.Bounds().bottom() + 30;
+    auto legendText = [&](const QString& t, double at, double middle) {
+        auto* txt = scene->addSimpleText(t, small);
+        txt->setPos(at, middle - txt->boundingRect().height() / 2);
+        txt->setData(kDiagramKindRole, QStringLiteral("legend"));
+        return at + txt->boundingRect().width();
+    };
+    auto legendItem = [](QGraphicsItem* item) { item->setData(kDiagramKindRole, QStringLiteral("legend")); };
     const std::pair<QColor, QString> legend[] = {
         {QColor(0x10, 0x90, 0x30), QStringLiteral("потеря до 40 % допустимой")},
         {QColor(0xb0, 0xb0, 0x00), QStringLiteral("40-75 %")},
@@ -363,12 +540,30 @@ void BuildDiagram(QGraphicsScene* scene, const TResults& r, const TResultLimits&
         {QColor(0xd0, 0x10, 0x10), QStringLiteral("выше допустимой")}};
     double lx = kLeft;
     for (const auto& [c, t] : legend) {
-        scene->addLine(lx, ly, lx + 30, ly, QPen(c, 3.5));
-        auto* txt = scene->addSimpleText(t, small);
-        txt->setPos(lx + 35, ly - 7);
-        lx += 60 + txt->boundingRect().width();
+        legendItem(scene->addLine(lx, ly, lx + 30, ly, QPen(c, 3.5)));
+        lx = legendText(t, lx + 35, ly) + 25;
     }
-    (void)top;
+    const double sy = ly + 34;
+    lx = kLeft;
+    {
+        QPen pen(QColor(0x30, 0x30, 0x30), 3.5);
+        pen.setCapStyle(Qt::FlatCap);
+        legendItem(scene->addLine(lx, sy, lx + 30, sy, pen));
+        lx = legendText(QStringLiteral("трёхфазный участок"), lx + 35, sy) + 25;
+        pen.setWidthF(2);
+        legendItem(scene->addLine(lx, sy, lx + 30, sy, pen));
+        lx = legendText(QStringLiteral("однофазный"), lx + 35, sy) + 25;
+    }
+    legendItem(scene->addRect(lx, sy - 12, 6, 24, QPen(Qt::black), QBrush(Qt::black)));
+    lx = legendText(QStringLiteral("шины ТП"), lx + 12, sy) + 25;
+    legendItem(addNode(scene, {lx + 4, sy}));
+    lx = legendText(QStringLiteral("узел"), lx + 14, sy) + 25;
+    legendItem(addDevice(scene, {lx, sy}));
+    lx = legendText(QStringLiteral("аппарат защиты в начале участка"), lx + 15, sy) + 25;
+    legendItem(addConsumers(scene, {lx + 5, sy + 10}));
+    lx = legendText(QStringLiteral("потребители"), lx + 15, sy) + 25;
+    legendItem(addMotor(scene, {lx + 8, sy + 14}, bold));
+    legendText(QStringLiteral("двигатель"), lx + 21, sy);
 }
 
 }  // namespace q04::ui

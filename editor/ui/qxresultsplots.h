@@ -43,8 +43,12 @@ void HideRepeatedMarkers(QChart* chart);
 double LossShare(const editor::TResultSection& s, const editor::TResultLimits& limits);
 
 // Draws the network into `scene`: every line a tree from the busbar, sections labelled with
-// length and new wire, devices at their section's start, colour by voltage loss, motors and
-// consumers marked. Section items carry their position in Sections as data(0).
+// length and new wire (a cable by the user's name for it), devices at their section's start,
+// colour by voltage loss, motors and consumers marked, and a legend of the colours and symbols
+// below. No label covers a symbol, a wire or another label. Section items carry their position
+// in Sections as data(0); every item says what it is in kDiagramKindRole: "symbol" (wires
+// included), "label" or "legend".
+inline constexpr int kDiagramKindRole = 1;
 void BuildDiagram(QGraphicsScene* scene, const editor::TResults& results, const editor::TResultLimits& limits);
 
 QString LineTitle(const editor::TResults& results, int lineIndex);

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -26,6 +27,7 @@
 #include <QBuffer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -162,6 +164,7 @@ QChart* loadsChart(const editor::TResults& r) {
     chart->addSeries(series);
     auto* x = new QBarCategoryAxis;
     x->append({QStringLiteral("зима"), QStringLiteral("весна"), QStringLiteral("лето"), QStringLiteral("осень")});
+    x->setTruncateLabels(false);  // the seasons are short: never "вес…" in a narrow chart
     auto* y = new QValueAxis;
     y->setRange(0, max <= 0 ? 1 : max * 1.15);
     y->applyNiceNumbers();
@@ -203,11 +206,23 @@ TFormResults::TFormResults(editor::TResults results, editor::TResultLimits limit
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(compare->mapToGlobal(QPoint(0, compare->height())));
     });
+    // Closed like a document window: Esc, Ctrl+W or the button.
+    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    close->setObjectName(QStringLiteral("ButClose"));
+    close->setToolTip(QStringLiteral("Закрыть окно результатов (Esc, Ctrl+W)"));
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(compare);
     buttons->addStretch(1);
     buttons->addWidget(excel);
     buttons->addWidget(pdf);
+    buttons->addSpacing(12);
+    buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_, 1);
     layout->addLayout(buttons);
@@ -268,6 +283,11 @@ QWidget* TFormResults::summaryTab() {
     chart->setObjectName(QStringLiteral("ChartLoads"));
     chart->setRenderHint(QPainter::Antialiasing);
     chart->setMinimumHeight(260);
+    {  // room for the four season names under their bars, and the axis of values beside them
+        const QFontMetrics fm(chart->chart()->axes(Qt::Horizontal).value(0)->labelsFont());
+        const int name = std::max({fm.horizontalAdvance(QStringLiteral("весна")), fm.horizontalAdvance(QStringLiteral("осень"))});
+        chart->setMinimumWidth(4 * (name + 2 * fm.averageCharWidth()) + 14 * fm.averageCharWidth());
+    }
 
     diagnostics_ = new QListWidget;
     diagnostics_->setObjectName(QStringLiteral("ListDiagnostics"));

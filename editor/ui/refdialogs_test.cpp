@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -244,6 +246,49 @@ private slots:
         QCOMPARE(groupOnly.CmbGroup->count(), 1);
         QVERIFY(!groupOnly.BtnOk->isEnabled());
         QCOMPARE(groupOnly.SelectedCode(), 0);
+    }
+
+    // The graph's values: one label a point, the values of the consumer shown, also after a
+    // change of group (no label left from the one before), none for a group without entries;
+    // every label lies inside the plot, the 1.00 at the top too.
+    void catalogueGraphLabels() {
+        refdata::TElDemandList catalogue = catalogue_;
+        const int emptyGroup = catalogue.AddGroup(cp1251("Пустая"));
+        TElDenandDlg dlg(catalogue);
+        dlg.PresetCode(355);  // winter 1.00
+        dlg.resize(dlg.minimumSizeHint());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        auto texts = [&] {
+            QStringList out;
+            for (QGraphicsItem* item : dlg.Chart->scene()->items())
+                if (item->type() == QGraphicsSimpleTextItem::Type && item->isVisible())
+                    out << static_cast<QGraphicsSimpleTextItem*>(item)->text();
+            return out;
+        };
+        auto check = [&] {
+            QVERIFY(dlg.Current());
+            QCOMPARE(dlg.PointLabels.size(), std::size_t(4));
+            QCOMPARE(texts().size(), 4);
+            const QRectF plot = dlg.Chart->plotArea();
+            for (int i = 0; i < 4; ++i) {
+                const QGraphicsSimpleTextItem* label = dlg.PointLabels[std::size_t(i)];
+                QCOMPARE(label->text(), dlg.RowModel->CellText(TElDemandRowModel::ColWinter + i));
+                QVERIFY2(plot.contains(label->mapRectToParent(label->boundingRect())), qPrintable(label->text()));
+            }
+        };
+        QTRY_VERIFY(!dlg.Chart->plotArea().isEmpty());
+        QCOMPARE(dlg.PointLabels.front()->text(), QStringLiteral("1.00"));
+        check();
+        for (const int group : {3, 0}) {
+            dlg.CmbGroup->setCurrentIndex(group);
+            check();
+        }
+        dlg.CmbGroup->setCurrentIndex(emptyGroup);
+        QVERIFY(dlg.PointLabels.empty());
+        QCOMPARE(texts(), QStringList());
+        dlg.CmbGroup->setCurrentIndex(1);
+        check();
     }
 
     // The code button: OK takes the code over with its name as hint; Cancel after picking
