@@ -229,7 +229,10 @@ void MainFormTest::guideWithoutAViewer() {
         text = shown->text();
         shown->accept();
     });
-    form.ActHelpGuide->trigger();
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_F1);
     if (placed) QFile::remove(guide);
     QVERIFY(box.Answered());
     QCOMPARE(form.opened, QStringList{QDir::cleanPath(guide)});
