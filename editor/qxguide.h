@@ -1,4 +1,4 @@
-// Where the user guide QUORVEX04.pdf is: the command "Руководство" of the main window opens it.
+// Where the user guide QUORVEX04.pdf is: the command "Справка" (F1) of the main window opens it.
 #pragma once
 
 #include <QString>

@@ -12,6 +12,16 @@
 #include "common/safefile.h"
 #include "common/textfile.h"
 
+// The default directory is compiled into this library by rcc under the name "cables"; a static
+// library drops its registration unless something refers to it, so it is done here.
+static void initDefaultCables() {
+    static const bool done = [] {
+        Q_INIT_RESOURCE(cables);
+        return true;
+    }();
+    (void)done;
+}
+
 namespace q04::refdata {
 namespace {
 
@@ -67,9 +77,15 @@ std::string UserCableFilePath() {
     return QFile::encodeName(dir + QStringLiteral("/base_cable.dat")).toStdString();
 }
 
+std::string DefaultCableFilePath() {
+    initDefaultCables();
+    return ":/defaults/base_cable.dat";
+}
+
 std::string CableFileToRead(const std::string& exeDir) {
-    std::string user = UserCableFilePath();
-    return QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(user))) ? user : CableFilePath(exeDir);
+    for (std::string path : {UserCableFilePath(), CableFilePath(exeDir)})
+        if (QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(path)))) return path;
+    return DefaultCableFilePath();
 }
 
 bool SaveToUserFile(const TCableList& list, QString* error) {
@@ -92,10 +108,14 @@ bool IsStorableMark(std::string_view mark) {
 
 bool TCableList::Load(const std::string& path) {
     fileName_ = path;
-    const auto bytes = readFileBytes(path);
-    if (!bytes) return false;
+    // Through QFile, which also reads the directory the program carries (":/...").
+    QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) return false;
+    const std::string bytes = data.toStdString();
     items_.clear();
-    for (const auto& rawLine : splitLines(*bytes)) {
+    for (const auto& rawLine : splitLines(bytes)) {
         std::string_view fields[3];
         if (!firstThreeFields(trimmed(rawLine), fields)) continue;
         const long long material = leadingInteger(fields[1]);

@@ -1,5 +1,5 @@
 // The user's cable directory (Qxcablesdata): cable marks with conductor material and
-// insulation, kept in "base_cable.dat" beside the program.
+// insulation, kept in "base_cable.dat" (see CableFileToRead for where it is read from).
 #pragma once
 
 #include <QString>
@@ -81,8 +81,13 @@ private:
 // (QStandardPaths::AppDataLocation), in the file system's encoding. An installed program's
 // directory is not writable, so the directory is always written here.
 std::string UserCableFilePath();
-// The file to read at start: the user's copy when it exists, otherwise the one shipped beside
-// the program (CableFilePath(exeDir)).
+// The directory a user starts with, carried inside the program: the common 0.4 kV cables,
+// aluminium and copper, paper and XLPE insulation, 4-core and 3+1 (resources/base_cable.dat).
+// A path for Load only (a Qt resource).
+std::string DefaultCableFilePath();
+// The file to read: the user's copy when it exists, otherwise one placed beside the program
+// (CableFilePath(exeDir)), otherwise the default the program carries. The first change is
+// written to the user's copy; nothing else is ever written.
 std::string CableFileToRead(const std::string& exeDir);
 // Writes `list` to UserCableFilePath(), creating the user's data directory when needed.
 // False with a message in *error.

@@ -111,6 +111,28 @@ TEST_F(CableFile, UserCopyIsReadFirstAndWritten) {
     qunsetenv("XDG_DATA_HOME");
 }
 
+// Neither the user's copy nor one beside the program: the directory the program carries, which
+// reads back from the user's copy unchanged once written there.
+TEST_F(CableFile, DefaultDirectoryWhenThereIsNoFile) {
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvex04"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + QStringLiteral("/data")));
+    const std::string exeDir = path("exe/");
+    EXPECT_EQ(CableFileToRead(exeDir), DefaultCableFilePath());
+    TCableList list;
+    ASSERT_TRUE(list.Load(CableFileToRead(exeDir)));
+    ASSERT_EQ(list.Count(), 16);
+    EXPECT_EQ(list.At(0).Mark, cp1251("ААБл-1 (4 жилы)"));
+    EXPECT_EQ(list.TypeCodeOf(cp1251("ПвБбШп-1 (3+1 жилы)")), 11);
+
+    QString error;
+    ASSERT_TRUE(SaveToUserFile(list, &error)) << error.toStdString();
+    QFile shipped(QString::fromStdString(DefaultCableFilePath()));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    EXPECT_EQ(readFileBytes(UserCableFilePath()), shipped.readAll().toStdString());  // byte for byte
+    EXPECT_EQ(CableFileToRead(exeDir), UserCableFilePath());
+    qunsetenv("XDG_DATA_HOME");
+}
+
 TEST(Cable, StorableMarks) {
     EXPECT_TRUE(IsStorableMark(cp1251("АБПИ 3х120")));
     EXPECT_TRUE(IsStorableMark(cp1251("АБПИ ")));

@@ -299,19 +299,12 @@ private slots:
         savePicture(parcel, "section-dialog.png");
         parcel.hide();
 
-        auto& cables = form.Cables();
-        cables.Clear();
-        cables.Add({cp1251("АСБл 4х120"), 0, 0});
-        cables.Add({cp1251("ААБл 4х95"), 0, 0});
-        cables.Add({cp1251("ВБбШв 4х50"), 1, 0});
-        cables.Add({cp1251("АПвБП 4х185"), 0, 1});
-        form.CableEditDlg->FillGrid();
+        // The directory a first run shows: the default the program carries.
         form.CableEditDlg->SelectMode = false;
         form.CableEditDlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.CableEditDlg));
         savePicture(*form.CableEditDlg, "cable-directory.png");
         form.CableEditDlg->hide();
-        cables.Clear();  // nothing of this is written at close
 
         form.ElDemandDlg->PresetCode(355);
         form.ElDemandDlg->show();

@@ -2,6 +2,8 @@
 // with its proposals, the remembered rows, the keys, and undo of each command.
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -148,6 +150,48 @@ private slots:
         QVERIFY(!f.frame.ActParcelDel->isEnabled());
         f.doc.UndoStack()->redo();
         QCOMPARE(f.cell(0, TSectionsModel::ColLength), QStringLiteral("120"));
+    }
+
+    // The keys the guide lists, pressed on the grids: Insert adds a line or a section, Enter
+    // opens the section, Ctrl+C copies the selected sections, Delete deletes after the question.
+    void keysOfTheGrids() {
+        Fixture f;
+        f.addLine(1, 2);
+        f.frame.Refill();
+        const auto line = onNextModal<TNewLineForm>([](TNewLineForm* dlg) {
+            dlg->SetNumber(2);
+            dlg->accept();
+        });
+        f.frame.LineGrid->setFocus();
+        QTest::keyClick(f.frame.LineGrid, Qt::Key_Insert);
+        QVERIFY(line.Answered());
+        QCOMPARE(f.doc.Work().LineCount(), 2);
+
+        f.frame.SelectLine(0);
+        f.frame.SelectRow(1);
+        auto key = [&f](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+            f.frame.LineBodyGrid->setFocus();
+            QTest::keyClick(f.frame.LineBodyGrid, k, modifiers);
+        };
+        const auto added = onNextModal<TFormParcel>([](TFormParcel* dlg) { dlg->BtnOk->click(); });
+        key(Qt::Key_Insert);
+        QVERIFY(added.Answered());
+        QCOMPARE(f.doc.Work().Lines[0].ParcelCount(), 3);
+        f.frame.SelectRow(2);
+        const auto edited = onNextModal<TFormParcel>([](TFormParcel* dlg) {
+            dlg->seLength->setValue(91);
+            dlg->BtnOk->click();
+        });
+        key(Qt::Key_Return);
+        QVERIFY(edited.Answered());
+        QCOMPARE(f.doc.Work().Lines[0].Parcels[2].Length, 91);
+        QApplication::clipboard()->clear();
+        key(Qt::Key_C, Qt::ControlModifier);
+        QVERIFY2(QApplication::clipboard()->text().contains(QStringLiteral("\t91\t")),
+                 qPrintable(QApplication::clipboard()->text()));
+        answerNextQuestion(QMessageBox::Yes);
+        key(Qt::Key_Delete);
+        QCOMPARE(f.doc.Work().Lines[0].ParcelCount(), 2);
     }
 
     // A change refreshes the sections grid once; its undo shows the line and the row it

@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -20,6 +24,7 @@
 #include "editor/qxcalccli.h"
 #include "editor/qxdata.h"
 #include "editor/ui/cptext.h"
+#include "editor/ui/fileplaces.h"
 #include "editor/ui/frlines.h"
 #include "editor/ui/frproname.h"
 #include "editor/ui/frsech.h"
@@ -59,9 +64,19 @@ public:
         return answer;
     }
     QString ChooseOpenPath() override { return openPath; }
-    QString ChooseSavePath(const QString&) override {
+    QString proposed;  // what the last save dialog proposed
+    QString ChooseSavePath(const QString& path) override {
         ++saveDialogs;
+        proposed = path;
         return savePath;
+    }
+    int calculations = 0;
+    void CalcExecute() override { ++calculations; }
+    bool viewer = false;  // whether the desktop has a PDF viewer
+    QStringList opened;
+    bool OpenDocument(const QUrl& url) override {
+        opened << url.toLocalFile();
+        return viewer;
     }
     bool RunDialog(QDialog& shown) override { return dialog(shown); }
     bool Confirm(const QString&) override { return confirm; }
@@ -87,6 +102,9 @@ private slots:
     void startsWithAFreshProject();
     void actions_data();
     void actions();
+    void menusAndKeys();
+    void guideWithoutAViewer();
+    void saveAsProposesFolderAndName();
     void recentProjectsAreRemembered();
     void changedCablesAreSavedWhenEdited();
     void projectNameOfThePath_data();
@@ -147,17 +165,120 @@ void MainFormTest::actions_data() {
     auto row = [](const char* name, const char* caption, const char* hint, QKeySequence key = {}) {
         QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption) << QString::fromUtf8(hint) << key;
     };
-    row("ActProjectNew", "Новый проект", "Новый проект", QKeySequence(QStringLiteral("Ctrl+N")));
-    row("ActProjectOpen", "Открыть проект", "Открыть проект", QKeySequence(QStringLiteral("Ctrl+O")));
-    row("ActProjectSave", "Сохранить проект", "Сохранить проект", QKeySequence(QStringLiteral("Ctrl+S")));
-    row("ActProjectSaveAs", "Сохранить проект как ...", "Сохранить проект как ...",
+    // The tool tip names the key.
+    row("ActProjectNew", "Новый проект", "Новый проект (Ctrl+N)", QKeySequence(QStringLiteral("Ctrl+N")));
+    row("ActProjectOpen", "Открыть проект", "Открыть проект (Ctrl+O)", QKeySequence(QStringLiteral("Ctrl+O")));
+    row("ActProjectSave", "Сохранить проект", "Сохранить проект (Ctrl+S)", QKeySequence(QStringLiteral("Ctrl+S")));
+    row("ActProjectSaveAs", "Сохранить проект как ...", "Сохранить проект как ... (Ctrl+Shift+S)",
         QKeySequence(QStringLiteral("Ctrl+Shift+S")));
-    row("ActProjectExit", "Выйти", "Выйти", QKeySequence(QStringLiteral("Ctrl+Q")));
-    row("ActCalc", "Расчет", "Расчёт", QKeySequence(QStringLiteral("F9")));
+    row("ActProjectExit", "Выйти", "Выйти (Ctrl+Q)", QKeySequence(QStringLiteral("Ctrl+Q")));
+    row("ActCalc", "Рассчитать", "Расчёт (F9)", QKeySequence(QStringLiteral("F9")));
     row("ActGuideCables", "Кабели", "Справочник кабелей");
     row("ActHelpAbout", "О программе", "О программе");
-    row("ActHelpGuide", "Помощь", "Помощь", QKeySequence(QStringLiteral("F1")));
-    row("MenuCalc", "Расчёт", "Расчёт");
+    row("ActHelpGuide", "Справка", "Справка (F1)", QKeySequence(QStringLiteral("F1")));
+    row("ActEditUndo", "Отменить", "Отменить (Ctrl+Z)", QKeySequence(QStringLiteral("Ctrl+Z")));
+    row("ActEditRedo", "Повторить", "Повторить (Ctrl+Shift+Z)", QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+}
+
+// Every command is found in a menu with its key, the calculation in a menu of its own (not a
+// bare menu-bar item); F9 runs it from the keyboard and from the menu.
+void MainFormTest::menusAndKeys() {
+    TScriptedForm form;
+    QStringList titles;
+    for (QAction* item : form.menuBar()->actions()) {
+        QVERIFY2(item->menu() != nullptr, qPrintable(item->text()));
+        titles << item->text().remove(QLatin1Char('&'));
+    }
+    QCOMPARE(titles, (QStringList{QStringLiteral("Проект"), QStringLiteral("Правка"), QStringLiteral("Расчёт"),
+                                  QStringLiteral("Помощь")}));
+    auto* calc = form.findChild<QMenu*>(QStringLiteral("MenuCalc"));
+    auto* help = form.findChild<QMenu*>(QStringLiteral("MenuHelp"));
+    QVERIFY(calc && help);
+    QCOMPARE(calc->actions().first(), form.ActCalc);
+    QVERIFY(help->actions().contains(form.ActHelpGuide));
+    QCOMPARE(form.ActCalc->iconText(), QStringLiteral("Расчёт"));  // the tool bar's caption
+
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_F9);
+    QCOMPARE(form.calculations, 1);
+    // The menu opened from the menu bar, its first item chosen with Enter.
+    form.menuBar()->setActiveAction(calc->menuAction());
+    QTRY_VERIFY(calc->isVisible());
+    QTest::keyClick(calc, Qt::Key_Down);
+    QTRY_COMPARE(calc->activeAction(), form.ActCalc);
+    QTest::keyClick(calc, Qt::Key_Return);
+    QTRY_COMPARE(form.calculations, 2);
+    form.ActCalc->setEnabled(false);  // a calculation running
+    QTest::keyClick(&form, Qt::Key_F9);
+    QCOMPARE(form.calculations, 2);
+}
+
+// F1 without a PDF viewer: a box that names the guide's path instead of a passing note.
+void MainFormTest::guideWithoutAViewer() {
+    TScriptedForm form;
+    const QString guide = QDir(QString::fromStdString(form.MainReg().ExeDir())).filePath(QStringLiteral("QUORVEX04.pdf"));
+    const bool placed = !QFile::exists(guide);
+    if (placed) {
+        QFile file(guide);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QString text;
+    const auto box = q04::ui::test::onNextModal<QMessageBox>([&text](QMessageBox* shown) {
+        text = shown->text();
+        shown->accept();
+    });
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_F1);
+    if (placed) QFile::remove(guide);
+    QVERIFY(box.Answered());
+    QCOMPARE(form.opened, QStringList{QDir::cleanPath(guide)});
+    QVERIFY2(text.contains(QDir::toNativeSeparators(QDir::cleanPath(guide))), qPrintable(text));
+
+    form.viewer = true;  // with a viewer nothing is asked
+    if (placed) {
+        QFile file(guide);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    form.ActHelpGuide->trigger();
+    if (placed) QFile::remove(guide);
+    QCOMPARE(form.opened.size(), 2);
+}
+
+// "Сохранить как" proposes the project's folder (or the last folder used, never the program's
+// own or the working directory) and a name made from the project's.
+void MainFormTest::saveAsProposesFolderAndName() {
+    QTemporaryDir dir;
+    const QString last = dir.filePath(QStringLiteral("last"));
+    QVERIFY(QDir().mkpath(last));
+    q04::ui::RememberFolder(last + QStringLiteral("/old.q04"));
+    {
+        TScriptedForm form;
+        form.Rename("Село Новое: ТП 5");
+        QVERIFY(!form.SaveProjectAs());
+        QCOMPARE(form.proposed, last + QStringLiteral("/Село Новое_ ТП 5.q04"));
+
+        // Saved into a folder of its own: that folder and the file's name from then on.
+        const QString project = dir.filePath(QStringLiteral("Село.q04"));
+        form.savePath = project;
+        QVERIFY(form.SaveProject());
+        form.savePath.clear();
+        QVERIFY(!form.SaveProjectAs());
+        QCOMPARE(form.proposed, project);
+        QCOMPARE(q04::ui::LastFolder(), dir.path());  // remembered
+    }
+    // Without a folder to remember: the documents folder or home, never the program's own.
+    QSettings().remove(QStringLiteral("Files/LastFolder"));
+    TScriptedForm form;
+    QVERIFY(!form.SaveProjectAs());
+    const QString folder = QFileInfo(form.proposed).absolutePath();
+    QCOMPARE(QFileInfo(form.proposed).fileName(), QStringLiteral("проект.q04"));
+    QVERIFY(folder != QDir::currentPath());
+    QVERIFY(folder != QDir::cleanPath(QString::fromStdString(form.MainReg().ExeDir())));
+    QVERIFY(folder == QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) || folder == QDir::homePath());
 }
 
 void MainFormTest::actions() {
@@ -229,8 +350,8 @@ void MainFormTest::changedCablesAreSavedWhenEdited() {
     q04::refdata::TCableList cables;
     QVERIFY(cables.Load(path.toStdString()));
     QFile::remove(path);
-    QCOMPARE(cables.Count(), 1);
-    QCOMPARE(q04::ui::fromCp1251(cables.At(0).Mark), QStringLiteral("АВВГ 4х16"));
+    QCOMPARE(cables.Count(), 17);  // the default directory the program carries, and the new one
+    QCOMPARE(q04::ui::fromCp1251(cables.At(16).Mark), QStringLiteral("АВВГ 4х16"));
 }
 
 void MainFormTest::projectNameOfThePath_data() {
@@ -412,7 +533,7 @@ void MainFormTest::protectionSummaryAfterACancelledEdit() {
     };
     form.EditProtection();
     QCOMPARE(form.RzLabelTypeZach->text(), scheme);
-    QCOMPARE(form.RzLabelZach->text(), QStringLiteral("По расчетному току"));
+    QCOMPARE(form.RzLabelZach->text(), QStringLiteral("По расчётному току"));
     QVERIFY(!form.IsModified());
 
     form.dialog = [&](QDialog&) {
@@ -614,7 +735,7 @@ void MainFormTest::undoRedoBackToClean() {
     form.confirm = true;
     form.CleanProtection();
     QCOMPARE(form.UndoStack()->count(), 2);
-    QCOMPARE(form.RzLabelZach->text(), QStringLiteral("По расчетному току"));
+    QCOMPARE(form.RzLabelZach->text(), QStringLiteral("По расчётному току"));
     QVERIFY(form.isWindowModified());
     QCOMPARE(form.ProName->LbName->text(), QStringLiteral("Новое имя"));
 

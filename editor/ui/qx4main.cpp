@@ -35,6 +35,7 @@
 #include "editor/qxsignals.h"
 #include "editor/qximport.h"
 #include "editor/ui/cptext.h"
+#include "editor/ui/fileplaces.h"
 #include "editor/ui/frproname.h"
 #include "editor/ui/frsech.h"
 #include "editor/ui/qxaboutdlg.h"
@@ -71,13 +72,18 @@ QIcon icon(const char* themeName, const char* own) {
     return QIcon::fromTheme(QString::fromLatin1(themeName), QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(own))));
 }
 
+// A tool tip that names the command's key: "Расчёт (F9)".
+QString withKey(const QString& hint, const QKeySequence& key) {
+    return key.isEmpty() ? hint : QStringLiteral("%1 (%2)").arg(hint, key.toString(QKeySequence::NativeText));
+}
+
 QAction* action(QObject* parent, const char* name, const QString& caption, const QString& hint, const QIcon& image,
                 const QKeySequence& key = {}) {
     auto* act = new QAction(image, caption, parent);
     act->setObjectName(QString::fromLatin1(name));
-    act->setToolTip(hint);
     act->setStatusTip(hint);
     if (!key.isEmpty()) act->setShortcut(key);
+    act->setToolTip(withKey(hint, act->shortcut()));
     return act;
 }
 
@@ -186,13 +192,14 @@ void TMainForm::CreateActions() {
                               QStringLiteral("Импорт задания расчётной программы в новый проект"), QIcon());
     ActProjectExit = action(this, "ActProjectExit", QStringLiteral("&Выйти"), QStringLiteral("Выйти"),
                             icon("application-exit", "exit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    ActCalc = action(this, "ActCalc", QStringLiteral("Расчет"), QStringLiteral("Расчёт"),
+    ActCalc = action(this, "ActCalc", QStringLiteral("&Рассчитать"), QStringLiteral("Расчёт"),
                      icon("accessories-calculator", "calc"), QKeySequence(Qt::Key_F9));
+    ActCalc->setIconText(QStringLiteral("Расчёт"));  // the tool bar's caption
     ActGuideCables = action(this, "ActGuideCables", QStringLiteral("&Кабели"), QStringLiteral("Справочник кабелей"),
                             QIcon(QStringLiteral(":/icons/cables.svg")));
     ActHelpAbout = action(this, "ActHelpAbout", QStringLiteral("О &программе"), QStringLiteral("О программе"),
                           icon("help-about", "about"));
-    ActHelpGuide = action(this, "ActHelpGuide", QStringLiteral("Пом&ощь"), QStringLiteral("Помощь"),
+    ActHelpGuide = action(this, "ActHelpGuide", QStringLiteral("&Справка"), QStringLiteral("Справка"),
                           icon("help-contents", "help"), QKeySequence(Qt::Key_F1));
     ActEditUndo = document_->UndoStack()->createUndoAction(this, QStringLiteral("&Отменить"));
     ActEditUndo->setObjectName("ActEditUndo");
@@ -202,6 +209,12 @@ void TMainForm::CreateActions() {
     ActEditRedo->setObjectName("ActEditRedo");
     ActEditRedo->setIcon(icon("edit-redo", "redo"));
     ActEditRedo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    // Their captions name the step and change with it; the tool tip follows with the key.
+    for (QAction* step : {ActEditUndo, ActEditRedo}) {
+        auto follow = [step] { step->setToolTip(withKey(step->text().remove(QLatin1Char('&')), step->shortcut())); };
+        follow();
+        connect(step, &QAction::changed, this, follow);
+    }
 
     connect(ActProjectNew, &QAction::triggered, this, [this] { NewProject(); });
     connect(ActProjectOpen, &QAction::triggered, this, [this] { OpenProject(); });
@@ -235,6 +248,7 @@ void TMainForm::CreateLinesGrid() {
 
 void TMainForm::CreateMenus() {
     QMenu* project = menuBar()->addMenu(QStringLiteral("&Проект"));
+    project->setObjectName("MenuProject");
     project->addAction(ActProjectNew);
     project->addAction(ActProjectOpen);
     project->addAction(ActProjectSave);
@@ -246,19 +260,23 @@ void TMainForm::CreateMenus() {
     project->addAction(ActProjectExit);
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("Пр&авка"));
+    edit->setObjectName("MenuEdit");
     edit->addAction(ActEditUndo);
     edit->addAction(ActEditRedo);
 
-    // The menu item of the calculation reads "Расчёт" and runs ActCalc.
-    QAction* calcItem = menuBar()->addAction(QStringLiteral("&Расчёт"));
-    calcItem->setObjectName("MenuCalc");
-    calcItem->setToolTip(ActCalc->toolTip());
-    connect(calcItem, &QAction::triggered, ActCalc, &QAction::trigger);
-    connect(ActCalc, &QAction::changed, calcItem, [this, calcItem] { calcItem->setEnabled(ActCalc->isEnabled()); });
+    // A menu, not a bare item that acts when clicked: "Рассчитать" with its key, and the cable
+    // directory the calculation reads.
+    QMenu* calc = menuBar()->addMenu(QStringLiteral("&Расчёт"));
+    calc->setObjectName("MenuCalc");
+    calc->addAction(ActCalc);
+    calc->addSeparator();
+    calc->addAction(ActGuideCables);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("П&омощь"));
-    help->addAction(ActHelpAbout);
+    help->setObjectName("MenuHelp");
     help->addAction(ActHelpGuide);
+    help->addSeparator();
+    help->addAction(ActHelpAbout);
 
     QToolBar* tools = addToolBar(QStringLiteral("Панель инструментов"));
     tools->setObjectName("ToolBar");
@@ -427,7 +445,7 @@ void TMainForm::RefreshSummary() {
     const bool known = scheme < schemes.Count();
     RzLabelTypeZach->setText(known ? fromCp1251(schemes.At(scheme).DisplayText()) : QString::number(Work().TypeZach));
     RzLabelTypeZach->setToolTip(known ? fromCp1251(schemes.At(scheme).Caption) : QString());
-    RzLabelZach->setText(Work().bSelStandard ? QStringLiteral("Типовая") : QStringLiteral("По расчетному току"));
+    RzLabelZach->setText(Work().bSelStandard ? QStringLiteral("Типовая") : QStringLiteral("По расчётному току"));
 }
 
 void TMainForm::UpdateCaption() {
@@ -537,8 +555,14 @@ bool TMainForm::SaveProject() {
     return WriteProject(ProjectFileName());
 }
 
+QString TMainForm::ProposedSavePath() const {
+    // The file's own name, or for a project never saved the name the project was given.
+    const QString name = ProjectFileName().isEmpty() ? fromCp1251(Work().Name) : editor::ProjectNameOf(ProjectFileName());
+    return ProposedPath(ProjectFileName(), name, QStringLiteral("проект"), QStringLiteral(".") + kSuffix);
+}
+
 bool TMainForm::SaveProjectAs() {
-    const QString path = ChooseSavePath(editor::ProjectNameOf(ProjectFileName()));
+    const QString path = ChooseSavePath(ProposedSavePath());
     if (path.isEmpty()) return false;
     return WriteProject(path);
 }
@@ -588,12 +612,28 @@ void TMainForm::CalcExecute() {
 
 void TMainForm::ShowGuide() {
     // Beside the program, installed under share/doc/quorvex04, or in the build tree.
-    const QString guide = editor::GuidePath(fromLocal(reg_->ExeDir()));
-    if (!guide.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(guide))) return;
-    statusBar()->showMessage(guide.isEmpty() ? QStringLiteral("Руководство пользователя %1 не найдено").arg(kGuideFile)
-                                             : QStringLiteral("Не открывается %1").arg(QDir::toNativeSeparators(guide)),
-                             5000);
+    const QString exeDir = fromLocal(reg_->ExeDir());
+    const QString guide = editor::GuidePath(exeDir);
+    if (!guide.isEmpty() && OpenDocument(QUrl::fromLocalFile(guide))) return;
+    // Said where the user looks, and kept until read: the path to open by hand.
+    QString text;
+    if (guide.isEmpty()) {
+        QStringList places;
+        for (const QString& place : editor::GuideCandidates(exeDir)) places << QDir::toNativeSeparators(place);
+        text = QStringLiteral("Руководство пользователя %1 не найдено. Оно ищется здесь:\n%2")
+                   .arg(kGuideFile, places.join(QLatin1Char('\n')));
+    } else {
+        text = QStringLiteral("Не удаётся открыть руководство пользователя: не найдена программа для просмотра PDF.\n\n"
+                              "Руководство: %1")
+                   .arg(QDir::toNativeSeparators(guide));
+    }
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Справка"), text, QMessageBox::Ok, this);
+    box.setObjectName("GuideBox");
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
 }
+
+bool TMainForm::OpenDocument(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 TMainForm::SaveAnswer TMainForm::AskSave() {
     savePrompt_->exec();
@@ -603,11 +643,7 @@ TMainForm::SaveAnswer TMainForm::AskSave() {
     return SaveAnswer::Cancel;
 }
 
-QString TMainForm::StartFolder() const {
-    if (!ProjectFileName().isEmpty()) return QFileInfo(ProjectFileName()).absolutePath();
-    if (!lastFolder_.isEmpty() && QFileInfo(lastFolder_).isDir()) return lastFolder_;
-    return fromLocal(reg_->ExeDir());
-}
+QString TMainForm::StartFolder() const { return ProposedFolder(ProjectFileName()); }
 
 QString TMainForm::ChooseOpenPath() {
     QFileDialog dialog(this, QStringLiteral("Открыть проект"), StartFolder(), kFilter);
@@ -616,19 +652,19 @@ QString TMainForm::ChooseOpenPath() {
     dialog.setDefaultSuffix(kSuffix);
     dialog.setFilter(dialog.filter() | QDir::Hidden);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    lastFolder_ = dialog.directory().absolutePath();
+    RememberFolder(dialog.selectedFiles().first());
     return dialog.selectedFiles().first();
 }
 
 QString TMainForm::ChooseSavePath(const QString& proposed) {
-    QFileDialog dialog(this, QStringLiteral("Сохранить проект как"), StartFolder(), kFilter);
+    QFileDialog dialog(this, QStringLiteral("Сохранить проект как"), QFileInfo(proposed).absolutePath(), kFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(kSuffix);
     dialog.setFilter(dialog.filter() | QDir::Hidden);
-    if (!proposed.isEmpty()) dialog.selectFile(proposed + QStringLiteral(".") + kSuffix);
+    dialog.selectFile(QFileInfo(proposed).fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    lastFolder_ = dialog.directory().absolutePath();
+    RememberFolder(dialog.selectedFiles().first());
     return dialog.selectedFiles().first();
 }
 
@@ -661,11 +697,10 @@ void TMainForm::AddRecent(const QString& path) {
     recent_.removeAll(absolute);
     recent_.prepend(absolute);
     while (recent_.size() > kMaxRecent) recent_.removeLast();
-    lastFolder_ = QFileInfo(absolute).absolutePath();
     UpdateRecentMenu();
     QSettings settings;
     settings.setValue(QStringLiteral("Files/Recent"), recent_);
-    settings.setValue(QStringLiteral("Files/LastFolder"), lastFolder_);
+    RememberFolder(absolute);
 }
 
 void TMainForm::UpdateRecentMenu() {
@@ -689,7 +724,6 @@ void TMainForm::ReadSettings() {
     restoreGeometryOnScreen(this, settings.value(QStringLiteral("MainWindow/Geometry")).toByteArray());
     restoreState(settings.value(QStringLiteral("MainWindow/State")).toByteArray());
     recent_ = settings.value(QStringLiteral("Files/Recent")).toStringList();
-    lastFolder_ = settings.value(QStringLiteral("Files/LastFolder")).toString();
     UpdateRecentMenu();
 }
 
@@ -698,7 +732,6 @@ void TMainForm::WriteSettings() const {
     settings.setValue(QStringLiteral("MainWindow/Geometry"), saveGeometry());
     settings.setValue(QStringLiteral("MainWindow/State"), saveState());
     settings.setValue(QStringLiteral("Files/Recent"), recent_);
-    settings.setValue(QStringLiteral("Files/LastFolder"), lastFolder_);
 }
 
 }  // namespace q04::ui

@@ -22,6 +22,7 @@ class QMenu;
 class QMessageBox;
 class QPushButton;
 class QUndoStack;
+class QUrl;
 
 namespace q04::refdata {
 class TMainReg;
@@ -102,7 +103,13 @@ public:
     enum class SaveAnswer { Save, Discard, Cancel };
     virtual SaveAnswer AskSave();
     virtual QString ChooseOpenPath();
+    // The save dialog, opened in the folder of `proposed` with its file name filled in.
     virtual QString ChooseSavePath(const QString& proposed);
+    // What "Сохранить как" proposes: the project's folder (or the last folder used) and the
+    // project's name.
+    QString ProposedSavePath() const;
+    // Hands a document to the desktop's viewer; false when none could open it.
+    virtual bool OpenDocument(const QUrl& url);
     // The job file to import; empty when cancelled.
     virtual QString ChooseJobPath();
     // Which of `count` jobs to import (1 .. count); 0 when cancelled.
@@ -164,7 +171,7 @@ public:
 public slots:
     // The calculation command (F9).
     virtual void CalcExecute();
-    // Opens the user guide with the desktop's viewer.
+    // Opens the user guide with the desktop's viewer; without one, a box names the guide's path.
     void ShowGuide();
 
 protected:
@@ -194,7 +201,6 @@ private:
     QMessageBox* savePrompt_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     QStringList recent_;
-    QString lastFolder_;
     bool shutDown_ = false;
 };
 

@@ -99,8 +99,12 @@ TCableEditDlg::TCableEditDlg(refdata::TCableList& list, TCableItemDlg& itemDlg, 
     auto* selectLayout = new QVBoxLayout(PanelSelect);
     selectLayout->setContentsMargins(0, 0, 0, 0);
     BtnSelect = panelButton(selectLayout, QStringLiteral("Выбрать"), "BtnSelect");
-    BtnCancelSelect = panelButton(selectLayout, QStringLiteral("Отменить"), "BtnCancelSelect");
+    // A cable missing from the directory is added, or a wrong one mended, without leaving the
+    // section that needs it.
+    BtnSelectCreate = panelButton(selectLayout, QStringLiteral("Создать"), "BtnSelectCreate");
+    BtnSelectEdit = panelButton(selectLayout, QStringLiteral("&Исправить"), "BtnSelectEdit");
     selectLayout->addStretch();
+    BtnCancelSelect = panelButton(selectLayout, QStringLiteral("Отменить"), "BtnCancelSelect");
 
     PanelEdit = new QWidget;
     auto* editLayout = new QVBoxLayout(PanelEdit);
@@ -127,6 +131,8 @@ TCableEditDlg::TCableEditDlg(refdata::TCableList& list, TCableItemDlg& itemDlg, 
     connect(BtnCancelSelect, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtnCreate, &QPushButton::clicked, this, &TCableEditDlg::Create);
+    connect(BtnSelectCreate, &QPushButton::clicked, this, &TCableEditDlg::Create);
+    connect(BtnSelectEdit, &QPushButton::clicked, this, &TCableEditDlg::Edit);
     connect(BtnEdit, &QPushButton::clicked, this, &TCableEditDlg::Edit);
     connect(BtnDelete, &QPushButton::clicked, this, &TCableEditDlg::Delete);
     connect(Grid, &QTableView::doubleClicked, this, &TCableEditDlg::onDoubleClick);
@@ -182,6 +188,7 @@ void TCableEditDlg::FillGrid() {
 void TCableEditDlg::UpdateButtons() {
     const bool any = list_.Count() > 0;
     BtnSelect->setEnabled(any);
+    BtnSelectEdit->setEnabled(any);
     BtnEdit->setEnabled(any);
     BtnDelete->setEnabled(any);
 }
@@ -257,7 +264,7 @@ bool TCableEditDlg::eventFilter(QObject* watched, QEvent* event) {
             onDoubleClick();
             return true;
         }
-        if (!SelectMode && key == Qt::Key_Insert) {
+        if (key == Qt::Key_Insert) {
             Create();
             return true;
         }

@@ -9,8 +9,6 @@
 #include <functional>
 #include <string>
 
-#include <string>
-
 #include "refdata/qxcablesdata.h"
 
 class QPushButton;
@@ -48,7 +46,8 @@ class TCableEditDlg : public QDialog {
 public:
     TCableEditDlg(refdata::TCableList& list, TCableItemDlg& itemDlg, QWidget* parent = nullptr);
 
-    // Reads the directory: the user's copy when there is one, else the one beside the program.
+    // Reads the directory: the user's copy when there is one, else one beside the program, else
+    // the default the program carries (refdata::CableFileToRead).
     // From then on each confirmed change is written at once, into the directory as it is on
     // disk at that moment, so that what another window wrote meanwhile stays.
     void LoadDirectory(const std::string& exeDir);
@@ -70,6 +69,8 @@ public:
     QWidget* PanelEdit = nullptr;
     QPushButton* BtnSelect = nullptr;
     QPushButton* BtnCancelSelect = nullptr;
+    QPushButton* BtnSelectCreate = nullptr;  // "Создать" and "Исправить" while choosing
+    QPushButton* BtnSelectEdit = nullptr;
     QPushButton* BtnCreate = nullptr;
     QPushButton* BtnEdit = nullptr;
     QPushButton* BtnDelete = nullptr;

@@ -84,6 +84,7 @@ void TCalcCommand::showResults(const editor::TCalcResult& result) {
     auto* window = new TFormResults(std::move(*read.Results), editor::LimitsOf(calculated_, result.Nodes), name,
                                     QDateTime::currentDateTime(), main_);
     window->SetDrawingTitle(editor::DrawingTitleOf(calculated_, name.toStdString()));
+    window->SetProjectFile(main_->Document().FileName());
     connect(window, &TFormResults::sectionActivated, this, &TCalcCommand::SelectSection);
     std::erase_if(windows_, [](const Shown& s) { return s.Window.isNull(); });
     windows_.push_back({window, calculated_});

@@ -21,6 +21,7 @@
 
 #include "editor/qxcomparecli.h"
 #include "editor/qxexport.h"
+#include "editor/ui/fileplaces.h"
 #include "editor/ui/qxcompareplots.h"
 #include "editor/ui/qxresultswnd.h"
 #include "editor/ui/qxwaitdlg.h"
@@ -111,9 +112,11 @@ TFormCompare::TFormCompare(editor::TCompareVariant a, editor::TCompareVariant b,
     buttons->addWidget(legend, 1);
     buttons->addWidget(excel);
     buttons->addWidget(pdf);
+    saved_ = new TSavedNote(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_, 1);
     layout->addLayout(buttons);
+    layout->addWidget(saved_);
     fitOnShow(this, 0.85, 0.85);
 }
 
@@ -205,25 +208,31 @@ QString TFormCompare::baseName() const {
     return name;
 }
 
+bool TFormCompare::exported(const QString& path) {
+    RememberFolder(path);
+    saved_->ShowSaved(path);
+    return true;
+}
+
 bool TFormCompare::ExportExcel(QString path) {
     if (path.isEmpty())
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт сравнения в Excel"), baseName() + QStringLiteral(".xlsx"),
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт сравнения в Excel"), ProposedPath(QString(), baseName(), QStringLiteral("сравнение"), QStringLiteral(".xlsx")),
                                             QStringLiteral("Excel files(*.xlsx)"));
     if (path.isEmpty()) return false;
     if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
     QString error;
-    if (editor::WriteXlsx(editor::ComparisonTables(comparison_, a_, b_), path, &error)) return true;
+    if (editor::WriteXlsx(editor::ComparisonTables(comparison_, a_, b_), path, &error)) return exported(path);
     showError(this, error);
     return false;
 }
 
 bool TFormCompare::ExportPdf(QString path) {
     if (path.isEmpty())
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт сравнения в PDF"), baseName() + QStringLiteral(".pdf"),
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт сравнения в PDF"), ProposedPath(QString(), baseName(), QStringLiteral("сравнение"), QStringLiteral(".pdf")),
                                             QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return false;
     QString error;
-    if (WriteComparisonPdf(comparison_, a_, b_, path, &error)) return true;
+    if (WriteComparisonPdf(comparison_, a_, b_, path, &error)) return exported(path);
     showError(this, error);
     return false;
 }
@@ -277,7 +286,7 @@ QMenu* CompareMenu(TFormResults* from) {
     if (!menu->isEmpty()) menu->addSeparator();
     menu->addAction(QStringLiteral("Проект из файла..."), from, [self] {
         if (!self) return;
-        const QString path = QFileDialog::getOpenFileName(self, QStringLiteral("Сравнить с проектом"), QString(),
+        const QString path = QFileDialog::getOpenFileName(self, QStringLiteral("Сравнить с проектом"), ProposedFolder(QString()),
                                                           QStringLiteral("Проекты Quorvex04 (*.q04)"));
         if (!path.isEmpty() && self) CompareWithProject(self, path);
     });

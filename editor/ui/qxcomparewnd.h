@@ -15,6 +15,7 @@ class QMenu;
 namespace q04::ui {
 
 class TFormResults;
+class TSavedNote;
 
 class TFormCompare : public QWidget {
     Q_OBJECT
@@ -34,6 +35,8 @@ private:
     QWidget* sectionsTab();
     QWidget* chartTab(bool voltage);
     QString baseName() const;
+    bool exported(const QString& path);
+    TSavedNote* saved_ = nullptr;
 
     editor::TCompareVariant a_, b_;
     editor::TComparison comparison_;

@@ -45,6 +45,7 @@
 #include "common/messages.h"
 #include "common/safefile.h"
 #include "editor/qxexport.h"
+#include "editor/ui/fileplaces.h"
 #include "editor/ui/qxdrawingpainter.h"
 #include "editor/ui/qxcomparewnd.h"
 #include "editor/ui/qxresultspdf.h"
@@ -223,9 +224,11 @@ TFormResults::TFormResults(editor::TResults results, editor::TResultLimits limit
     buttons->addWidget(pdf);
     buttons->addSpacing(12);
     buttons->addWidget(close);
+    saved_ = new TSavedNote(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_, 1);
     layout->addLayout(buttons);
+    layout->addWidget(saved_);
     fitOnShow(this, 0.85, 0.85);
     updateTitle();
 }
@@ -428,11 +431,14 @@ QWidget* TFormResults::reportTab() {
     });
     auto* save = new QPushButton(QStringLiteral("Сохранить как текст..."));
     connect(save, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить отчёт"), project_ + QStringLiteral(".txt"),
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить отчёт"), ProposedExportPath(QStringLiteral(".txt")),
                                                           QStringLiteral("Текст (*.txt)"));
         if (path.isEmpty()) return;
         QString error;
-        if (!WriteFileSafely(path, report_->toPlainText().toUtf8(), &error)) showError(this, error);
+        if (WriteFileSafely(path, report_->toPlainText().toUtf8(), &error))
+            exported(path);
+        else
+            showError(this, error);
     });
     auto* bar = new QHBoxLayout;
     bar->addWidget(findText_, 1);
@@ -459,14 +465,24 @@ void TFormResults::find(bool backwards) {
     }
 }
 
+QString TFormResults::ProposedExportPath(const QString& suffix) const {
+    return ProposedPath(projectFile_, project_, QStringLiteral("результаты"), suffix);
+}
+
+bool TFormResults::exported(const QString& path) {
+    RememberFolder(path);
+    saved_->ShowSaved(path);
+    return true;
+}
+
 bool TFormResults::ExportExcel(QString path) {
     if (path.isEmpty())
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в Excel"), project_ + QStringLiteral(".xlsx"),
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в Excel"), ProposedExportPath(QStringLiteral(".xlsx")),
                                             QStringLiteral("Excel files(*.xlsx)"));
     if (path.isEmpty()) return false;
     if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
     QString error;
-    if (editor::WriteXlsx(editor::ResultTables(results_, limits_), path, &error)) return true;
+    if (editor::WriteXlsx(editor::ResultTables(results_, limits_), path, &error)) return exported(path);
     showError(this, error);
     return false;
 }
@@ -474,7 +490,7 @@ bool TFormResults::ExportExcel(QString path) {
 bool TFormResults::SaveDiagram(QString path) {
     if (path.isEmpty()) {
         QString filter;
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить схему"), project_ + QStringLiteral("-схема.dxf"),
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить схему"), ProposedExportPath(QStringLiteral("-схема.dxf")),
                                             QStringLiteral("DXF (*.dxf);;PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"), &filter);
         if (path.isEmpty()) return false;
         // The chosen type's suffix when the name has none.
@@ -482,18 +498,18 @@ bool TFormResults::SaveDiagram(QString path) {
         if (QFileInfo(path).suffix().isEmpty() && !suffix.isEmpty()) path += suffix;
     }
     std::string error;
-    if (SaveDrawing(editor::BuildNetworkDrawing(results_, limits_, drawingTitle_), path, &error)) return true;
+    if (SaveDrawing(editor::BuildNetworkDrawing(results_, limits_, drawingTitle_), path, &error)) return exported(path);
     showError(this, QString::fromStdString(error));
     return false;
 }
 
 bool TFormResults::ExportPdf(QString path) {
     if (path.isEmpty())
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в PDF"), project_ + QStringLiteral(".pdf"),
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в PDF"), ProposedExportPath(QStringLiteral(".pdf")),
                                             QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return false;
     QString error;
-    if (WriteResultsPdfTitled(results_, limits_, project_.toStdString(), drawingTitle_, path, &error)) return true;
+    if (WriteResultsPdfTitled(results_, limits_, project_.toStdString(), drawingTitle_, path, &error)) return exported(path);
     showError(this, error);
     return false;
 }

@@ -21,6 +21,8 @@ class QChartView;
 
 namespace q04::ui {
 
+class TSavedNote;
+
 class TFormResults : public QWidget {
     Q_OBJECT
 public:
@@ -41,7 +43,17 @@ public:
     QListWidget* DiagnosticsList() const { return diagnostics_; }
     QGraphicsView* Diagram() const { return diagram_; }
 
-    // Exports; false after showing the error. An empty path asks with a save dialog.
+    // The project's file, whose folder the export dialogs open in (without one, the last
+    // folder used).
+    void SetProjectFile(const QString& path) { projectFile_ = path; }
+    // What an export dialog proposes: the folder (see SetProjectFile) and the project's name
+    // followed by `suffix`.
+    QString ProposedExportPath(const QString& suffix) const;
+    // The note under the window that names the last file written.
+    TSavedNote* SavedNote() const { return saved_; }
+
+    // Exports; false after showing the error. An empty path asks with a save dialog. A file
+    // written is named in the note at the bottom, with a button that opens its folder.
     bool ExportExcel(QString path = {});
     bool ExportPdf(QString path = {});
     // The network's drawing (sheet, title block, table of lines) as PNG, SVG, PDF or DXF, by
@@ -65,10 +77,13 @@ private:
     void updateTitle();
     void activateSection(int section);
     void find(bool backwards);
+    bool exported(const QString& path);
 
     editor::TResults results_;
     editor::TResultLimits limits_;
     QString project_;
+    QString projectFile_;
+    TSavedNote* saved_ = nullptr;
     QDateTime calculated_;
     bool outdated_ = false;
     editor::TDrawingTitle drawingTitle_;

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
@@ -22,6 +23,7 @@
 #include <cstring>
 
 #include "testing/results_testing.h"
+#include "editor/ui/fileplaces.h"
 #include "editor/ui/qxdrawingpainter.h"
 #include "editor/qxexport.h"
 
@@ -256,12 +258,40 @@ bool renderPictures(const QString& dir) {
     return written;
 }
 
+// The export dialogs open in the project's folder with the project's name; a written file is
+// named in the note at the bottom, whose button opens its folder.
+TEST(ResultsWindow, ExportsProposeTheProjectFolderAndNameTheFileWritten) {
+    testing::EngineRun run;
+    const Calculated c = calculateVillage(run);
+    QTemporaryDir dir;
+    TFormResults window(c.results, c.limits, QStringLiteral("Село: ТП 5"), QDateTime::currentDateTime());
+    window.SetProjectFile(dir.filePath(QStringLiteral("Село.q04")));
+    window.show();
+    EXPECT_EQ(window.ProposedExportPath(QStringLiteral(".xlsx")), dir.filePath(QStringLiteral("Село_ ТП 5.xlsx")));
+    EXPECT_FALSE(window.SavedNote()->ButOpenFolder()->isVisible());
+
+    const QString sub = dir.filePath(QStringLiteral("выгрузка"));
+    ASSERT_TRUE(QDir().mkpath(sub));
+    const QString path = QDir(sub).filePath(QStringLiteral("итоги.pdf"));
+    ASSERT_TRUE(window.ExportPdf(path));
+    EXPECT_EQ(window.SavedNote()->currentMessage(), QStringLiteral("Сохранено: ") + QDir::toNativeSeparators(path));
+    EXPECT_TRUE(window.SavedNote()->ButOpenFolder()->isVisible());
+    EXPECT_EQ(window.SavedNote()->Folder(), sub);
+
+    // A window of a project never saved: the folder used last.
+    TFormResults unsaved(c.results, c.limits, QString(), QDateTime::currentDateTime());
+    EXPECT_EQ(unsaved.ProposedExportPath(QStringLiteral(".pdf")), QDir(sub).filePath(QStringLiteral("результаты.pdf")));
+}
+
 bool renderComparePictures(const QString& dir);
 
 }  // namespace q04::ui
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The last folder an export remembers goes to settings of this run, not the user's.
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
     QApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "pictures") == 0)
         return q04::ui::renderPictures(QString::fromLocal8Bit(argv[2])) && q04::ui::renderComparePictures(QString::fromLocal8Bit(argv[2])) ? 0 : 1;

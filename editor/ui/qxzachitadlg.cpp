@@ -53,17 +53,17 @@ TFormZachita::TFormZachita(const refdata::TFNameList& schemes, QWidget* parent) 
     CmbTypeZ->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     CmbTypeZ->setMinimumContentsLength(40);
     ShowSchemeHint();
-    seSpan = new TLimitSpinBox(QStringLiteral("Расчетный пролет, м"), enginerule::JobField::Span, this);
+    seSpan = new TLimitSpinBox(QStringLiteral("Расчётный пролёт, м"), enginerule::JobField::Span, this);
     seMinZone = new TLimitSpinBox(QStringLiteral("Минимальная зона, м"), enginerule::JobField::MinProtectedLength, this);
 
     auto* protection = new QGroupBox(QStringLiteral("Защита"), this);
     auto* protectionForm = new QFormLayout(protection);
     protectionForm->addRow(QStringLiteral("&Тип"), CmbTypeZ);
-    protectionForm->addRow(QStringLiteral("Расчетный &пролет, м"), seSpan);
+    protectionForm->addRow(QStringLiteral("Расчётный &пролёт, м"), seSpan);
     protectionForm->addRow(QStringLiteral("&Минимальная зона, м"), seMinZone);
 
     QGroupBox* selection = choicePair(this, QStringLiteral("Выбор"), rbSelStandard_S, QStringLiteral("Т&иповая"),
-                                      rbSelStandard_U, QStringLiteral("По &расчетному току"));
+                                      rbSelStandard_U, QStringLiteral("По &расчётному току"));
     QGroupBox* increase = choicePair(this, QStringLiteral("Увеличение сечения нулевого\nпровода по условиям защиты"),
                                      rbIncSection_S, QStringLiteral("Р&азрешается"), rbIncSection_U,
                                      QStringLiteral("&Не разрешается"));

@@ -4,6 +4,8 @@
 #include <QChart>
 #include <QLegend>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGraphicsScene>
@@ -53,14 +55,21 @@ private:
         TCableEditDlg dlg{list, item};
     };
 
-    static void createCable(TCableEditDlg& dlg, const QString& mark, int material, int insulation) {
+    static void createCable(TCableEditDlg& dlg, const QString& mark, int material, int insulation,
+                            QPushButton* create = nullptr) {
         onNextModal<TCableItemDlg>([=](TCableItemDlg* item) {
             item->EditMark->setText(mark);
             item->CmbMaterial->setCurrentIndex(material);
             item->CmbInsulation->setCurrentIndex(insulation);
             item->BtnOk->click();
         });
-        dlg.BtnCreate->click();
+        (create ? create : dlg.BtnCreate)->click();
+    }
+
+    // The user's directory emptied of every cable (an empty file): the default is not read.
+    static void startEmpty() {
+        QVERIFY2(QDir().mkpath(QFileInfo(QString::fromStdString(refdata::UserCableFilePath())).absolutePath()), "data directory");
+        QVERIFY2(writeFileBytes(refdata::UserCableFilePath(), ""), "empty file");
     }
 
 private slots:
@@ -74,9 +83,31 @@ private slots:
 
     void cleanup() { QFile::remove(QString::fromStdString(refdata::UserCableFilePath())); }
 
-    // Without a directory file: one empty row, the three buttons that need a cable disabled,
-    // and closing without a confirmed change writes nothing.
-    void cableDirectoryMissing() {
+    // A first run (no file of the user's, none beside the program): the default directory the
+    // program carries, the common 0.4 kV cables of each kind; closing without a confirmed change
+    // writes nothing.
+    void defaultCableDirectory() {
+        Cables c;
+        c.dlg.LoadDirectory(exeDir());
+        QCOMPARE(c.list.Count(), 16);
+        QCOMPARE(c.dlg.Model->data(c.dlg.Model->index(0, 0)).toString(), QStringLiteral("ААБл-1 (4 жилы)"));
+        int perTypeCode[12] = {};
+        for (const refdata::TCable& cable : c.list) {
+            QVERIFY(refdata::IsStorableMark(cable.Mark));
+            QCOMPARE(c.list.IndexOfMark(cable.Mark), int(&cable - &*c.list.begin()));  // no mark twice
+            ++perTypeCode[cable.TypeCode()];
+        }
+        for (int code = 8; code <= 11; ++code) QCOMPARE(perTypeCode[code], 4);
+        QVERIFY(c.dlg.BtnSelect->isEnabled());
+
+        c.dlg.show();
+        c.dlg.BtnClose->click();
+        QVERIFY(!QFile::exists(QString::fromStdString(refdata::UserCableFilePath())));
+    }
+
+    // An empty directory: one empty row, the three buttons that need a cable disabled.
+    void cableDirectoryEmpty() {
+        startEmpty();
         Cables c;
         QAbstractItemModelTester tester(c.dlg.Model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         c.dlg.LoadDirectory(exeDir());
@@ -87,15 +118,12 @@ private slots:
         QVERIFY(!c.dlg.BtnDelete->isEnabled());
         QVERIFY(c.dlg.BtnCreate->isEnabled());
         QCOMPARE(c.dlg.GetSelected(), refdata::TCable{});
-
-        c.dlg.show();
-        c.dlg.BtnClose->click();
-        QVERIFY(!QFile::exists(QString::fromStdString(refdata::UserCableFilePath())));
     }
 
     // Create, change and delete through the dialog; each confirmed change is written to the
     // user's data directory at once.
     void cableCreateEditDelete() {
+        startEmpty();
         Cables c;
         QAbstractItemModelTester tester(c.dlg.Model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         c.dlg.LoadDirectory(exeDir());
@@ -148,7 +176,7 @@ private slots:
         again.dlg.SelectMode = true;
         again.dlg.show();
         QVERIFY(again.dlg.BtnSelect->isVisible());
-        QVERIFY(!again.dlg.BtnCreate->isVisible());
+        QVERIFY(!again.dlg.BtnDelete->isVisible());
         again.dlg.Grid->setCurrentIndex(again.dlg.Model->index(1, 0));
         again.dlg.BtnSelect->click();
         QCOMPARE(again.dlg.result(), int(QDialog::Accepted));
@@ -362,6 +390,36 @@ private slots:
             dlg.ReadIntoParcel(back);
             QCOMPARE(back, section);
         }
+    }
+
+    // The cable picker of the section dialog adds a cable without leaving the section: the new
+    // cable is written to the user's directory at once and chosen with "Выбрать".
+    void sectionPickerCreatesACable() {
+        Cables c;
+        c.dlg.LoadDirectory(exeDir());  // the default directory
+        TFormParcel dlg;
+        dlg.SetReferences(&c.dlg, &catalogue_, nullptr);
+        dlg.FillFromParcel(editor::TParcel{});
+        dlg.show();
+        dlg.PageControlWires->setCurrentIndex(TFormParcel::PageCable);
+        const auto picked = onNextModal<TCableEditDlg>([](TCableEditDlg* picker) {
+            QVERIFY(picker->BtnSelectCreate->isVisible());
+            QVERIFY(!picker->BtnDelete->isVisible());
+            createCable(*picker, QStringLiteral("АВБбШв 4х50"), 0, 1, picker->BtnSelectCreate);
+            QCOMPARE(picker->GetSelected().Mark, cp1251("АВБбШв 4х50"));  // the new cable is the current row
+            QTest::mouseClick(picker->BtnSelect, Qt::LeftButton);
+        });
+        QTest::mouseClick(dlg.BtnCableMark, Qt::LeftButton);
+        QVERIFY(picked.Answered());
+        QCOMPARE(dlg.BeCableMark->text(), QStringLiteral("АВБбШв 4х50"));
+        editor::TParcel back;
+        dlg.ReadIntoParcel(back);
+        QCOMPARE(back.Wires[0].MarkCode, 10);  // aluminium, XLPE
+
+        refdata::TCableList onDisk;
+        QVERIFY(onDisk.Load(refdata::UserCableFilePath()));
+        QCOMPARE(onDisk.Count(), 17);  // the default directory and the new cable
+        QCOMPARE(onDisk.At(16).Mark, cp1251("АВБбШв 4х50"));
     }
 
     void sectionValuesStored() {
