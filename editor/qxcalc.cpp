@@ -359,6 +359,13 @@ void FindDiagnostics(TCalcResult& result) {
         if (seen[k]) result.Diagnostics.push_back(static_cast<int>(k));
 }
 
+void FinishEndedRun(TCalcResult& r) {
+    r.Outcome = TCalcOutcome::Finished;
+    if (r.ReportWritten) return;
+    for (const std::string& stop : r.EngineStops)
+        r.Message += (r.Message.isEmpty() ? QString() : QStringLiteral("\n")) + FromCp1251(stop);
+}
+
 bool PrepareCalculation(const TQuorv04_Project& project, const TCalcSetup& setup, TCalcResult& result) {
     if (auto failed = CheckProject(project)) {
         result.Outcome = TCalcOutcome::CheckFailed;
