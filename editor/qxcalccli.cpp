@@ -307,8 +307,8 @@ int runSeveral(const std::vector<TCliProject>& projects, const TPdfWriter& pdf, 
         }
         units.push_back(std::move(unit));
     };
-    // Starts the unit's run in a free work directory; false leaves its projects to be
-    // calculated alone.
+    // Starts the unit's run in a free work directory. False when none is free (the unit waits
+    // for one) or when no run can be had (Batch cleared: its projects are calculated alone).
     const auto start = [&](TUnit& unit) {
         const auto free = std::find(slotBusy.begin(), slotBusy.end(), false);
         if (free == slotBusy.end()) return false;
