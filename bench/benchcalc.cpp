@@ -9,7 +9,8 @@
 //   - the engine on a file of 1000 jobs of 159 sections: CPU per job, peak memory;
 //   - `Quorvex04 --calc P --out /dev/null` against the engine alone on the same job (the job
 //     that --export-job writes, in a work directory holding the engine files), run in pairs;
-//   - several projects in one `--calc` call: CPU per project.
+//   - 1000 projects in one `--calc` call (shared engine runs): wall and CPU per project;
+//   - the main window started with the sample: time to the first paint of its sections grid.
 // Figures vary with the machine's load, the ratios less so; CPU time is the fair measure on a
 // busy machine, and the medians are printed.
 #include <fcntl.h>
@@ -17,6 +18,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,20 +45,27 @@ struct Run {
 };
 
 // Runs argv in `dir` with standard input and output on /dev/null; exits on a failure.
-Run spawnOnce(const std::vector<std::string>& argv, const fs::path& dir) {
+// `out`: where its standard output goes; `env`: settings added to this program's environment.
+Run spawnOnce(const std::vector<std::string>& argv, const fs::path& dir, const std::string& out = "/dev/null",
+              const std::vector<std::string>& env = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<std::string> envText(env);
+    for (char** e = environ; *e; ++e) envText.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
     const fs::path here = fs::current_path();
     fs::current_path(dir);  // the child starts in `dir`
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int err = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int err = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     fs::current_path(here);
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0) {
@@ -155,15 +165,48 @@ int main(int argc, char** argv) {
         line("Quorvex04 --calc against the engine alone (paired)", median(ratio), "x", "<= 3", median(ratio) <= 3);
     }
 
-    // Several projects in one call.
+    // Several projects in one call: the jobs of shared engine runs, as many runs at once as
+    // there are cores. Wall time per project is the figure (the machine's cores at work), CPU
+    // per project beside it.
     {
-        const int n = 40;
+        const int n = 1000;
         std::vector<std::string> args = {program};
         for (int i = 0; i < n; ++i) args.insert(args.end(), {"--calc", project, "--out", "/dev/null"});
-        std::vector<double> perProject;
-        for (int r = 0; r < std::max(3, reps / 5); ++r) perProject.push_back(spawnOnce(args, work).cpuMs / n);
-        line("Quorvex04 --calc of 40 projects in one call: CPU per project", median(perProject), "ms", "<= 2",
-             median(perProject) <= 2);
+        std::vector<double> wall, cpu;
+        for (int r = 0; r < std::max(3, reps / 7); ++r) {
+            const Run run = spawnOnce(args, work);
+            wall.push_back(run.wallMs / n);
+            cpu.push_back(run.cpuMs / n);
+        }
+        std::printf("%-52s %9.3f ms (CPU %.3f ms per project, %ld cores)\n", "Quorvex04 --calc of 1000 projects in one call: wall",
+                    median(wall), median(cpu), sysconf(_SC_NPROCESSORS_ONLN));
+        line("Quorvex04 --calc of 1000 projects: wall per project", median(wall), "ms", "<= 2", median(wall) <= 2);
+    }
+    // The main window with the sample drawn: the program started as the desktop program with
+    // the sample, and told to print at the first paint of its sections grid how long after its
+    // start (CLOCK_MONOTONIC, taken here just before the spawn) that came, and to end. On the
+    // virtual display when DISPLAY is set (xvfb-run), otherwise on the offscreen platform.
+    {
+        std::vector<double> ms;
+        const fs::path out = work / "startup.txt";
+        const char* platform = std::getenv("DISPLAY") ? "QT_QPA_PLATFORM=xcb" : "QT_QPA_PLATFORM=offscreen";
+        for (int r = 0; r < std::max(3, reps / 2); ++r) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const long long ns = now.tv_sec * 1000000000LL + now.tv_nsec;
+            spawnOnce({program, project}, work, out.string(), {"Q04_STARTUP_TIME=" + std::to_string(ns), platform});
+            std::ifstream in(out);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const auto colon = text.find(": ");
+            if (colon != std::string::npos) ms.push_back(std::atof(text.c_str() + colon + 2));
+        }
+        if (ms.empty()) {
+            std::fprintf(stderr, "benchcalc: the window did not report its first paint\n");
+            return 1;
+        }
+        line(std::getenv("DISPLAY") ? "main window with the sample drawn (X display)"
+                                    : "main window with the sample drawn (offscreen)",
+             median(ms), "ms", "<= 150", median(ms) <= 150);
     }
     fs::remove_all(work);
     return 0;

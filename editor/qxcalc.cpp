@@ -2,7 +2,11 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <charconv>
 
@@ -146,15 +150,25 @@ std::string extraConsumerLine(const TUserKnot& user) {
 // ---- the steps of the command -----------------------------------------------------------------
 
 bool writeJob(const std::string& text, const std::string& jobPath, QString* message) {
-    // The work directory is the program's own: a link found at the job's place is replaced,
-    // never followed.
-    const QString path = PathOfName(jobPath);
-    bool opened = false;
-    QString reason;
-    if (WriteFileSafely(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), message,
-                        {{}, /*FollowLinks=*/false}, &opened, &reason))
-        return true;
-    if (!opened) *message = QStringLiteral("Не открывается файл %1: %2").arg(ShownPath(path), reason);
+    // The work directory is the program's own and the file lives for one run: whatever is at
+    // the job's place (a link included) is removed, never followed, and the file is made anew;
+    // nothing needs to reach the disk before the engine reads it.
+    ::unlink(jobPath.c_str());
+    const int fd = ::open(jobPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *message = QStringLiteral("Не открывается файл %1: %2").arg(ShownPath(PathOfName(jobPath)), SystemReason(errno));
+        return false;
+    }
+    int error = 0;
+    for (std::size_t done = 0; done < text.size() && !error;) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno != EINTR) error = errno;
+        if (n > 0) done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && !error && errno != EINTR) error = errno;
+    if (!error) return true;
+    ::unlink(jobPath.c_str());
+    *message = QStringLiteral("Не записывается файл %1: %2").arg(ShownPath(PathOfName(jobPath)), SystemReason(error));
     return false;
 }
 
@@ -358,6 +372,13 @@ void FindDiagnostics(TCalcResult& result) {
     }
     for (size_t k = 0; k < keys.size(); ++k)
         if (seen[k]) result.Diagnostics.push_back(static_cast<int>(k));
+}
+
+void FinishEndedRun(TCalcResult& r) {
+    r.Outcome = TCalcOutcome::Finished;
+    if (r.ReportWritten) return;
+    for (const std::string& stop : r.EngineStops)
+        r.Message += (r.Message.isEmpty() ? QString() : QStringLiteral("\n")) + FromCp1251(stop);
 }
 
 bool PrepareCalculation(const TQuorv04_Project& project, const TCalcSetup& setup, TCalcResult& result) {

@@ -147,6 +147,10 @@ struct TCalcResult {
 // object name can pose as a diagnostic or a report. Without that echo there is neither.
 void FindDiagnostics(TCalcResult& result);
 
+// A run that ended normally with its output read and its diagnostics found: Finished, and,
+// without a report, the records that stopped the job as the message.
+void FinishEndedRun(TCalcResult& result);
+
 // The command: check, write the job, remove the old output, run the engine in WorkDir without
 // arguments and with standard input closed, wait for it, read the output (TCalcJob::Run).
 TCalcResult RunCalculation(const TQuorv04_Project& project, const TCalcSetup& setup);

@@ -145,11 +145,7 @@ void TCalcJob::finished() {
         } else if (!read) {
             fail(TCalcOutcome::OutputUnreadable, QStringLiteral("Не читается файл %1").arg(ShownPath(out.fileName())));
         } else {
-            r.Outcome = TCalcOutcome::Finished;
-            // Without a report, the records that stopped the job say why.
-            if (!r.ReportWritten)
-                for (const std::string& stop : r.EngineStops)
-                    r.Message += (r.Message.isEmpty() ? QString() : QStringLiteral("\n")) + FromCp1251(stop);
+            FinishEndedRun(r);  // without a report, the records that stopped the job say why
         }
         // Only a run that ended normally has a report: what a failed one left is at most a part.
         if (r.Outcome != TCalcOutcome::Finished) r.ReportWritten = false;

@@ -2,13 +2,18 @@
 
 #include <QFileInfo>
 
+#include <QThread>
+
 #include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <memory>
 
 #include "common/codepage.h"
 #include "common/messages.h"
 #include "editor/qxcalc.h"
 #include "editor/qxcalcasync.h"
+#include "editor/qxcalcbatch.h"
 #include "editor/qxdata.h"
 #include "editor/qxdrawing.h"
 #include "editor/qxdxf.h"
@@ -152,7 +157,17 @@ int statusOf(const TCalcResult& result) {
     return kEngineFailed;
 }
 
-int calculate(const TCliProject& args, const refdata::TMainReg& reg, bool extracted, const TPdfWriter& pdf) {
+TCalcSetup setupOf(const refdata::TMainReg& reg, bool extracted, const TBatchSettings& settings) {
+    TCalcSetup setup = CalcSetupOf(reg, extracted);
+    if (!settings.Engine.empty()) setup.EnginePath = settings.Engine;
+    return setup;
+}
+
+// Calculates one project and writes what it gives. `loaded`: the project already read;
+// `batched`: its result from a run of several projects (the engine is not started again).
+int calculate(const TCliProject& args, const refdata::TMainReg& reg, bool extracted, const TPdfWriter& pdf,
+              const TBatchSettings& settings, const TQuorv04_Project* loaded = nullptr,
+              const TCalcResult* batched = nullptr) {
     const QString name = args.Project;
     const TWriteRules rules{{args.Project}};
     // Outputs that can never be written are refused before the calculation.
@@ -163,13 +178,16 @@ int calculate(const TCliProject& args, const refdata::TMainReg& reg, bool extrac
             return kEngineFailed;
         }
     }
-    TQuorv04_Project project;
-    std::string loadError;
-    if (!project.LoadFromFile(args.Project, &loadError)) {
-        PrintError(QString::fromStdString(loadError));
-        return kProjectUnreadable;
+    TQuorv04_Project own;
+    if (!loaded) {
+        std::string loadError;
+        if (!own.LoadFromFile(args.Project, &loadError)) {
+            PrintError(QString::fromStdString(loadError));
+            return kProjectUnreadable;
+        }
     }
-    const TCalcResult result = RunCalculation(project, CalcSetupOf(reg, extracted));
+    const TQuorv04_Project& project = loaded ? *loaded : own;
+    const TCalcResult result = batched ? *batched : RunCalculation(project, setupOf(reg, extracted, settings));
     if (!result.Message.isEmpty()) printError(name, result.Message);
     int status = statusOf(result);
     if (!result.Output.empty()) {
@@ -241,7 +259,139 @@ QString statusText(int status) {
     return QStringLiteral("ошибка");
 }
 
-int runCalculations(const std::vector<TCliProject>& projects, const TPdfWriter& pdf) {
+// A project of a call that may join a run of several: its outputs may be written, it reads,
+// and it passes every check of the calculation command.
+std::optional<TQuorv04_Project> batchable(const TCliProject& args) {
+    const TWriteRules rules{{args.Project}};
+    for (const QString* out : {&args.Out, &args.Xlsx, &args.Pdf, &args.Json, &args.Dxf})
+        if (!out->isEmpty() && !MayWriteFile(*out, nullptr, rules)) return std::nullopt;
+    TQuorv04_Project project;
+    if (!project.LoadFromFile(args.Project, nullptr) || CheckProject(project) || !NodeNumbering(project))
+        return std::nullopt;
+    return project;
+}
+
+// The projects of a call in order, as units: a run of several projects, or one project
+// calculated alone (it failed a check, or no run of several can be had).
+struct TUnit {
+    std::vector<std::size_t> Members;
+    std::vector<std::optional<TQuorv04_Project>> Projects;  // batch: read and checked
+    bool Batch = false;
+    std::unique_ptr<TBatchRun> Run;
+    int Slot = -1;
+};
+
+// Several projects: the checked ones go in files of up to JobsPerFile jobs, each calculated by
+// one engine run, as many runs at once as there are engines (each in a work directory of its
+// own); the others, and those of a run that failed, are calculated alone. Every project is
+// written and reported in its turn, exactly as when it is calculated alone.
+int runSeveral(const std::vector<TCliProject>& projects, const TPdfWriter& pdf, const TBatchSettings& settings,
+               const refdata::TMainReg& reg, bool extracted) {
+    const int engines = settings.Engines > 0 ? settings.Engines : std::max(1, QThread::idealThreadCount());
+    const std::size_t perFile = static_cast<std::size_t>(std::clamp(
+        std::min<int>(settings.JobsPerFile, static_cast<int>((projects.size() + engines - 1) / engines)), 1,
+        kMaxJobsPerFile));
+    std::vector<std::unique_ptr<refdata::TMainReg>> slotRegs(static_cast<std::size_t>(engines));
+    std::vector<bool> slotPlaced(static_cast<std::size_t>(engines), false), slotBusy(slotPlaced);
+    std::deque<TUnit> units;
+    std::size_t next = 0;  // the first project not yet in a unit
+
+    const auto stage = [&] {
+        TUnit unit;
+        while (next < projects.size() && unit.Members.size() < perFile) {
+            std::optional<TQuorv04_Project> project = extracted ? batchable(projects[next]) : std::nullopt;
+            if (!project) {
+                if (unit.Members.empty()) unit.Members.push_back(next++);
+                break;
+            }
+            unit.Batch = true;
+            unit.Members.push_back(next++);
+            unit.Projects.push_back(std::move(project));
+        }
+        units.push_back(std::move(unit));
+    };
+    // Starts the unit's run in a free work directory. False when none is free (the unit waits
+    // for one) or when no run can be had (Batch cleared: its projects are calculated alone).
+    const auto start = [&](TUnit& unit) {
+        const auto free = std::find(slotBusy.begin(), slotBusy.end(), false);
+        if (free == slotBusy.end()) return false;
+        const auto slot = static_cast<std::size_t>(free - slotBusy.begin());
+        if (!slotRegs[slot]) {
+            slotRegs[slot] = std::make_unique<refdata::TMainReg>();
+            slotPlaced[slot] = !slotRegs[slot]->WorkDir().empty() && refdata::PlaceEngineFiles(*slotRegs[slot], nullptr);
+        }
+        if (!slotPlaced[slot]) {
+            unit.Batch = false;
+            return false;
+        }
+        std::vector<const TQuorv04_Project*> members;
+        for (const auto& p : unit.Projects) members.push_back(&*p);
+        unit.Run = std::make_unique<TBatchRun>();
+        if (!unit.Run->Start(members, setupOf(*slotRegs[slot], true, settings))) {
+            unit.Run.reset();
+            unit.Batch = false;
+            return false;
+        }
+        slotBusy[slot] = true;
+        unit.Slot = static_cast<int>(slot);
+        return true;
+    };
+
+    int worst = kDone;
+    const auto report = [&](std::size_t index, int status) {
+        printError(projects[index].Project, QStringLiteral("%1 (%2)").arg(statusText(status)).arg(status));
+        worst = CliWorst(worst, status);
+    };
+    while (!TerminationRequested()) {
+        // Keep every engine busy: runs are started ahead of the unit being written, in order.
+        for (std::size_t u = 0; u < 2 * static_cast<std::size_t>(engines) + 1; ++u) {
+            if (u == units.size()) {
+                if (next == projects.size()) break;
+                stage();
+            }
+            TUnit& unit = units[u];
+            if (unit.Batch && !unit.Run && !start(unit) && unit.Batch) break;  // no free engine yet
+            if (std::count(slotBusy.begin(), slotBusy.end(), true) == engines) break;
+        }
+        if (units.empty()) break;
+        TUnit unit = std::move(units.front());
+        units.pop_front();
+        if (!unit.Run) {
+            // Alone: a project that failed a check (its messages come from the command as
+            // always), or one of a run that could not be started.
+            for (std::size_t i = 0; i < unit.Members.size(); ++i) {
+                if (TerminationRequested()) break;
+                const auto& loaded = i < unit.Projects.size() ? unit.Projects[i] : std::nullopt;
+                report(unit.Members[i], calculate(projects[unit.Members[i]], reg, extracted, pdf, settings,
+                                                  loaded ? &*loaded : nullptr));
+            }
+            continue;
+        }
+        bool interrupted = false;
+        std::vector<std::optional<TCalcResult>> results = unit.Run->Wait(&interrupted);
+        slotBusy[static_cast<std::size_t>(unit.Slot)] = false;
+        for (std::size_t i = 0; i < unit.Members.size(); ++i) {
+            if (TerminationRequested() && !interrupted) break;
+            const TCliProject& args = projects[unit.Members[i]];
+            if (interrupted) {
+                TCalcResult stopped;
+                stopped.Outcome = TCalcOutcome::Interrupted;
+                stopped.Message = QStringLiteral("Расчёт прерван: программа завершается");
+                report(unit.Members[i], calculate(args, reg, extracted, pdf, settings, &*unit.Projects[i], &stopped));
+                break;
+            }
+            // A project whose run failed, or whose part did not come apart, is calculated alone.
+            report(unit.Members[i], calculate(args, reg, extracted, pdf, settings, &*unit.Projects[i],
+                                              results[i] ? &*results[i] : nullptr));
+        }
+        if (interrupted) break;
+    }
+    return TerminationRequested() ? CliWorst(worst, kEngineFailed) : worst;
+}
+
+}  // namespace
+
+int RunCalculations(const std::vector<TCliProject>& projects, const TPdfWriter& pdf, const TBatchSettings& settings) {
     // One private work directory (mode 0700) for the whole call: the engine files are written
     // once and removed at the end.
     refdata::TMainReg reg;
@@ -252,15 +402,16 @@ int runCalculations(const std::vector<TCliProject>& projects, const TPdfWriter& 
     QString extractError;
     const bool extracted = refdata::PlaceEngineFiles(reg, &extractError);  // links to the per-user cache
     if (!extracted) PrintError(extractError);
+    if (projects.size() > 1) return runSeveral(projects, pdf, settings, reg, extracted);
     int worst = kDone;
     for (const TCliProject& p : projects) {
         if (TerminationRequested()) break;
-        const int status = calculate(p, reg, extracted, pdf);
-        if (projects.size() > 1) printError(p.Project, QStringLiteral("%1 (%2)").arg(statusText(status)).arg(status));
-        worst = CliWorst(worst, status);
+        worst = CliWorst(worst, calculate(p, reg, extracted, pdf, settings));
     }
     return worst;
 }
+
+namespace {
 
 TCliProject projectOf(const QString& input) {
     TCliProject p;
@@ -348,7 +499,7 @@ int RunRequest(const TCliRequest& request, const TPdfWriter& pdf) {
         case TCommand::ExportJob:
             return ExportJobCommand(request.Projects[0].Project, request.Projects[0].Out);
         case TCommand::Calc:
-            return runCalculations(request.Projects, pdf);
+            return RunCalculations(request.Projects, pdf);
         case TCommand::Desktop:
             break;
     }

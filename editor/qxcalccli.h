@@ -4,8 +4,8 @@
 //   Quorvex04 --import JOB --out P.q04 [--job N]
 //   Quorvex04 --export-job P.q04 --out JOB
 //   Quorvex04 --help | --version
-// Every project of --calc is calculated in turn with the engine files written once for the
-// whole call; each is reported, and the exit status is the worst of them.
+// Every project of --calc is reported in turn, and the exit status is the worst of them; several
+// projects are calculated together as the jobs of shared engine runs (RunCalculations).
 #pragma once
 
 #include <QString>
@@ -74,6 +74,19 @@ extern const char* const kCliUsage;
 // which needs a QGuiApplication.
 using TPdfWriter = std::function<bool(const TResults&, const TResultLimits&, const std::string& title,
                                       const QString& path, QString* error, const TWriteRules& rules)>;
+
+// How a call with several projects calculates them: the checked ones as the jobs of shared job
+// files, up to JobsPerFile jobs a file, with Engines engine runs at once (0: one per core).
+struct TBatchSettings {
+    int Engines = 0;
+    int JobsPerFile = 16;
+    std::string Engine;  // a program run instead of the carried engine (tests); empty: the engine
+};
+
+// The --calc command: every project calculated, written and reported in its turn; the exit
+// status is the worst of them.
+int RunCalculations(const std::vector<TCliProject>& projects, const TPdfWriter& pdf,
+                    const TBatchSettings& settings = {});
 
 // Runs a request other than Desktop: messages go to standard error (in Russian), outputs to
 // their files or standard output. Returns the exit status.

@@ -28,6 +28,7 @@ namespace {
 constexpr std::int32_t kWorkFileResId = 2038;   // WORK.FIL: the engine writes it, never reads it
 constexpr std::int32_t kCatalogueResId = 2040;  // read by the window from its own copy
 constexpr const char* kStampName = ".complete";
+constexpr const char* kCacheLinkName = ".engine";  // in a work directory: the link to the cache
 
 // What the stamp records of one cached file.
 struct Stamped {
@@ -249,8 +250,14 @@ bool PlaceEngineFiles(const TMainReg& reg, QString* error, const std::string& ca
     const std::string root = cacheRoot.empty() ? DefaultEngineCacheRoot() : cacheRoot;
     const std::string cache = root.empty() ? std::string() : EnsureEngineCache(root, nullptr);
     if (!cache.empty()) {
-        bool linked = true;
+        // One link to the cache directory, and the files as links through it: a link whose
+        // target is that short lives in its inode, so making and removing it costs no disk
+        // block (the cache's full path would).
+        const std::string dirLink = reg.WorkDir() + kCacheLinkName;
+        ::unlink(dirLink.c_str());
+        bool linked = ::symlink(cache.c_str(), dirLink.c_str()) == 0;
         for (const TResourceItem& item : reg.EngineFiles()) {
+            if (!linked) break;
             const TEmbeddedFile* file = FindEmbeddedFile(item.ResId);
             if (!file || item.Path.empty()) {
                 linked = false;
@@ -258,12 +265,11 @@ bool PlaceEngineFiles(const TMainReg& reg, QString* error, const std::string& ca
             }
             ::unlink(item.Path.c_str());  // whatever was there, a link included, goes
             if (item.ResId == kWorkFileResId) continue;
-            if (::symlink((cache + file->WrittenName).c_str(), item.Path.c_str()) != 0) {
+            if (::symlink((std::string(kCacheLinkName) + "/" + file->WrittenName).c_str(), item.Path.c_str()) != 0)
                 linked = false;
-                break;
-            }
         }
         if (linked) return true;
+        ::unlink(dirLink.c_str());
     }
     // No cache to be had: the files themselves, as before.
     return reg.EngineFiles().ExtractAll(error);

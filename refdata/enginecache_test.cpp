@@ -173,7 +173,8 @@ TEST(EngineCache, RunsWorkOnLinksAndLeaveTheCacheAsItWas) {
                 continue;
             }
             EXPECT_TRUE(info.isSymLink()) << item.Path;
-            EXPECT_EQ(info.symLinkTarget().toStdString(), cache + FindEmbeddedFile(item.ResId)->WrittenName);
+            EXPECT_EQ(info.canonicalFilePath(),
+                      QFileInfo(QFile::decodeName((cache + FindEmbeddedFile(item.ResId)->WrittenName).c_str())).canonicalFilePath());
         }
         ASSERT_TRUE(writeFileBytes(reg.JobPath(), bytesOf(sourceDir() + "resources/samples/village.txt")));
         QProcess engine;
