@@ -161,32 +161,33 @@ bool writeJob(const std::string& text, const std::string& jobPath, QString* mess
 }  // namespace
 
 std::optional<TCheckFailure> CheckProjectAt(const TQuorv04_Project& p) {
-    const auto fail = [](std::string message, int line = -1, int parcel = -1) {
+    const auto fail = [](QString message, int line = -1, int parcel = -1) {
         return std::optional<TCheckFailure>(TCheckFailure{std::move(message), line, parcel});
     };
-    if (p.Lines.empty()) return fail(cp1251("Не введены линии."));
+    if (p.Lines.empty()) return fail(QStringLiteral("Не введены линии."));
     for (int l = 0; l < p.LineCount(); ++l)
         if (p.Lines[l].Parcels.empty())
-            return fail(cp1251("Не введены участки (линия " + std::to_string(p.Lines[l].Numb) + ")."), l);
+            return fail(QStringLiteral("Не введены участки (линия %1).").arg(p.Lines[l].Numb), l);
     if (std::ranges::none_of(p.WMark, [](const TProfileWires& m) { return m.Allowed; }))
-        return fail(cp1251("Не выбраны сечения проводов."));
+        return fail(QStringLiteral("Не выбраны сечения проводов."));
     for (int l = 0; l < p.LineCount(); ++l) {
         const TParcel& first = p.Lines[l].Parcels.front();
         if (first.Beg != kBusbarNode)
-            return fail(cp1251("Начало первого участка на линии должно иметь значение 1 (линия " +
-                               std::to_string(p.Lines[l].Numb) + ", участок " + std::to_string(first.Beg) + "-" +
-                               std::to_string(first.End) + ")"),
+            return fail(QStringLiteral("Начало первого участка на линии должно иметь значение 1 (линия %1, участок %2-%3)")
+                            .arg(p.Lines[l].Numb)
+                            .arg(first.Beg)
+                            .arg(first.End),
                         l, 0);
     }
     if (p.NegProfitF < p.NegProfitL)
-        return fail(cp1251(
+        return fail(QStringLiteral(
             "Допустимые потери напряжения в фазных проводах должны быть не меньше,\n"
             "чем от осветительной нагрузки."));
     if (auto limits = CheckJobLimits(p)) return fail(std::move(*limits));
     return std::nullopt;
 }
 
-std::optional<std::string> CheckProject(const TQuorv04_Project& p) {
+std::optional<QString> CheckProject(const TQuorv04_Project& p) {
     if (auto failed = CheckProjectAt(p)) return std::move(failed->Message);
     return std::nullopt;
 }
@@ -362,7 +363,7 @@ void FindDiagnostics(TCalcResult& result) {
 bool PrepareCalculation(const TQuorv04_Project& project, const TCalcSetup& setup, TCalcResult& result) {
     if (auto failed = CheckProject(project)) {
         result.Outcome = TCalcOutcome::CheckFailed;
-        result.Message = FromCp1251(*failed);
+        result.Message = *failed;
         return false;
     }
     const std::optional<TNodeMap> nodes = NodeNumbering(project);

@@ -24,13 +24,13 @@ namespace q04::editor {
 //   no line; a line without sections; no allowed cross-section in WMark; a line whose first
 //   section does not start at node 1 (the busbar); NegProfitF < NegProfitL; then every limit
 //   and range of the engine (CheckJobLimits), so that the engine never refuses the job.
-std::optional<std::string> CheckProject(const TQuorv04_Project& project);
+std::optional<QString> CheckProject(const TQuorv04_Project& project);
 
 // The same check with the place it concerns, so that the window can show it: the line's
 // position in the project and the section's position in the line, -1 where none is named.
 // The messages about a line or section name its number and nodes.
 struct TCheckFailure {
-    std::string Message;
+    QString Message;
     int Line = -1;
     int Parcel = -1;
 };

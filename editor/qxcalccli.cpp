@@ -164,9 +164,9 @@ int calculate(const TCliProject& args, const refdata::TMainReg& reg, bool extrac
         }
     }
     TQuorv04_Project project;
-    std::string loadError;
+    QString loadError;
     if (!project.LoadFromFile(args.Project, &loadError)) {
-        PrintError(QString::fromStdString(loadError));
+        PrintError(loadError);
         return kProjectUnreadable;
     }
     const TCalcResult result = RunCalculation(project, CalcSetupOf(reg, extracted));

@@ -18,6 +18,7 @@ namespace q04::editor {
 namespace {
 
 std::string utf8(const std::string& cp1251Text) { return decode(cp1251Text, CodePage::Cp1251); }
+std::string utf8(const QString& text) { return text.toStdString(); }
 
 // The engine's directories in a private work directory, and the engine run on a job there.
 class Import : public ::testing::Test {
@@ -224,7 +225,7 @@ TEST_F(Import, AMultiJobFileGivesTheJobAskedFor) {
     EXPECT_EQ(import(two, 1).Project.Lines.at(0).ParcelCount(), 1);
     // The same file written in UTF-8 reads the same.
     const TImportResult utf8Job = import(decode(two, CodePage::Cp1251), 2);
-    ASSERT_TRUE(utf8Job.Ok) << utf8Job.Message;
+    ASSERT_TRUE(utf8Job.Ok) << utf8(utf8Job.Message);
     EXPECT_EQ(utf8Job.Project.Name, second.Project.Name);
     EXPECT_EQ(utf8(utf8Job.Project.Name), "ТЕСТ");
     const TImportResult third = import(two, 3);

@@ -8,6 +8,7 @@
 
 #include "common/codepage.h"
 #include "common/fields.h"
+#include "common/messages.h"
 #include "common/textfile.h"
 #include "editor/qxcalc.h"
 #include "refdata/qxreg.h"
@@ -363,6 +364,10 @@ bool MarkOffered(int markCode, int sizePosition) {
     return !d || (engine::wireMade(*d, markCode, sizePosition + 1) && engine::markSelectable(*d, markCode));
 }
 
-std::optional<std::string> CheckJobLimits(const TQuorv04_Project& project) { return Checker(project).run(); }
+std::optional<QString> CheckJobLimits(const TQuorv04_Project& project) {
+    // Built in the job's code page, as the engine's record it quotes.
+    if (const std::optional<std::string> failed = Checker(project).run()) return FromCp1251(*failed);
+    return std::nullopt;
+}
 
 }  // namespace q04::editor

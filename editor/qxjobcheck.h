@@ -5,6 +5,8 @@
 // for its range, nor clamps what the engine accepts.
 #pragma once
 
+#include <QString>
+
 #include <optional>
 #include <string>
 
@@ -32,9 +34,9 @@ bool WireMade(int markCode, int sizePosition);
 bool MarkOffered(int markCode, int sizePosition);
 
 // The first value of the project the engine would refuse, or could not read as it is written,
-// as a Windows-1251 message that names the line and the section; nothing when the job fits.
+// as a message that names the line and the section; nothing when the job fits.
 // A project whose job the engine's check cannot run (its files cannot be read) passes: the
 // engine then says what is wrong.
-std::optional<std::string> CheckJobLimits(const TQuorv04_Project& project);
+std::optional<QString> CheckJobLimits(const TQuorv04_Project& project);
 
 }  // namespace q04::editor
