@@ -206,8 +206,13 @@ int TNodeMap::EngineNodeOf(std::size_t lineIndex, int userNode) const {
     return userNode;
 }
 
+QString TooManyNodesMessage() {
+    return QStringLiteral("В сети больше узлов, чем может пронумеровать расчётная программа (не более %1).")
+        .arg(enginerule::kMaxNode - kBusbarNode);
+}
+
 std::optional<TNodeMap> NodeNumbering(const TQuorv04_Project& p) {
-    constexpr int kFirstNode = 2, kLastNode = 999;
+    constexpr int kFirstNode = kBusbarNode + 1, kLastNode = enginerule::kMaxNode;
     TNodeMap map;
     // Unchanged when no node but the busbar is shared by two lines and all are in range.
     std::map<int, std::size_t> lineOfNode;
@@ -344,7 +349,7 @@ void FindDiagnostics(TCalcResult& result) {
             break;
         }
     }
-    const std::string header = cp1251("СЕЗОННЫЕ НАГРУЗКИ,КВА");
+    const std::string header = cp1251(enginetext::kReportHeading);
     for (size_t i = end + 2; i < lines.size() && !result.ReportWritten; ++i)
         result.ReportWritten = lines[i].find(header) != std::string::npos;
     const auto& keys = refdata::EngineDiagnosticKeys();
@@ -369,7 +374,7 @@ bool PrepareCalculation(const TQuorv04_Project& project, const TCalcSetup& setup
     const std::optional<TNodeMap> nodes = NodeNumbering(project);
     if (!nodes) {
         result.Outcome = TCalcOutcome::CheckFailed;
-        result.Message = QStringLiteral("В сети больше узлов, чем может пронумеровать расчётная программа (не более 998).");
+        result.Message = TooManyNodesMessage();
         return false;
     }
     result.Nodes = *nodes;

@@ -57,12 +57,16 @@ struct TNodeMap {
 
 private:
     friend std::optional<TNodeMap> NodeNumbering(const TQuorv04_Project& project);
+// Why NodeNumbering gave nothing.
+QString TooManyNodesMessage();
     std::vector<std::vector<std::pair<int, int>>> byLine_;  // per line: (user node, engine node)
 };
 
 // The numbering of a project; nothing when it needs more than the 998 node numbers (2..999)
 // the engine has.
 std::optional<TNodeMap> NodeNumbering(const TQuorv04_Project& project);
+// Why NodeNumbering gave nothing.
+QString TooManyNodesMessage();
 
 // The whole job file for a checked project: Windows-1251, every line ending in CR LF, every
 // value followed by a comma; table 4 ends with a line of one blank.

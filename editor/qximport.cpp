@@ -473,7 +473,7 @@ int ExportJobCommand(const QString& projectPath, const QString& jobPath) {
         return kRefused;
     }
     if (!NodeNumbering(project)) {
-        printError(QStringLiteral("В сети больше узлов, чем может пронумеровать расчётная программа (не более 998)."));
+        printError(TooManyNodesMessage());
         return kRefused;
     }
     const std::string job = JobText(project);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cstdio>
 
+#include "common/engine_texts.h"
 #include "engine/diagnostics.h"
 #include "engine/dialogue.h"
 #include "engine/directory1.h"
@@ -138,7 +139,7 @@ int NC04(EngineState& s) {
                 runStepChain(s);
                 NC0430(s);
                 if (reportAllowed(s.run)) NC0431(s);
-                s.say(" КОНЕЦ ЗАДАНИЯ");
+                s.say(enginetext::kJobEnd);
                 clearJobFlags(s.run);
             }
             if (!skipToNextJob(s)) {
