@@ -96,7 +96,7 @@ std::optional<std::string> engineRefusal(const std::vector<std::string>& jobLine
     const std::optional<engine::JobRefusal> refusal = engine::checkJob(jobLines, files, jobNumber);
     if (!refusal) return std::nullopt;
     if (refusal->kind == Kind::References)
-        return text("Справочные файлы расчётной программы не читаются (каталог ") + engineDir + text(").");
+        return text("Справочные файлы расчётной программы не читаются.");
     const std::string_view record = trimRight(refusal->message);
     std::string found(record.substr(std::min(record.size(), record.find_first_not_of(' '))));
     if (refusal->kind == Kind::Conversion || refusal->kind == Kind::Value) {

@@ -245,6 +245,15 @@ TEST_F(Import, ValuesWrittenLessPreciselyAndProductionMarksOfMissingLinesAreNote
               "Строка 5 файла задания: признак производственных потребителей линии 3 не перенесён: в задании 1 линий.");
 }
 
+// Without the engine's directory files the engine cannot judge the job: refused, saying so.
+TEST_F(Import, WithoutTheEngineFilesTheJobIsRefusedSayingWhy) {
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    const TImportResult result = ImportJob(kHead + kSection, 1, empty.path().toStdString() + "/");
+    EXPECT_FALSE(result.Ok);
+    EXPECT_EQ(utf8(result.Message), "Справочные файлы расчётной программы не читаются.");
+}
+
 struct Refused {
     const char* name;
     std::string job;

@@ -79,6 +79,12 @@ run() {  # $1: the program, $2: its output directory
 }
 run "$old" "$work/old"
 run "$new" "$work/new"
+# The DXF's dimension style names its text style by a handle dxflib never sets (group 340): a
+# different number at every run, so it is left out of the comparison.
+for dxf in "$work"/old/*.dxf "$work"/new/*.dxf; do
+    [ -e "$dxf" ] || continue
+    awk '{ print (previous ~ /^ *340$/ ? "(handle)" : $0); previous = $0 }' "$dxf" >"$dxf.tmp" && mv "$dxf.tmp" "$dxf"
+done
 count=$(ls "$work/old" | wc -l)
 if diff -r "$work/old" "$work/new" >"$work/diff"; then
     echo "same: $count files from $n inputs and their variants"
