@@ -8,6 +8,12 @@
 
 namespace q04::enginetext {
 
+// The record that ends each job the engine calculated, blank included.
+inline constexpr std::string_view kJobEnd = " КОНЕЦ ЗАДАНИЯ";
+// The first heading of the report (from the report's template, FORMAT.DAT): where the report
+// begins after the echo of the job.
+inline constexpr std::string_view kReportHeading = "СЕЗОННЫЕ НАГРУЗКИ,КВА";
+
 // The closed-or-broken network, the one diagnostic the editor looks for on its own.
 inline constexpr std::string_view kNetworkBroken = "СЕТЬ ЗАМКНУТА ЛИБО ИМЕЕТ РАЗРЫВ";
 

@@ -4,7 +4,9 @@
 // The windows live in a module beside the program (libquorvex04-desktop.so, loaded with
 // dlopen): a command then starts with QtCore alone, which keeps a calculation close to the
 // engine's own time. The arguments are parsed here once; the module gets the parsed request
-// and the program's termination state through its one entry.
+// through its one entry. It holds the windows alone and takes the core from the program (whose
+// symbols are exported for it), so the process has one core: one termination state, one set of
+// write rules.
 #include <dlfcn.h>
 
 #include <QCoreApplication>
@@ -44,7 +46,6 @@ int runModule(int& argc, char** argv, const TCliRequest& request) {
     call.Argc = &argc;
     call.Argv = argv;
     call.Request = &request;
-    call.Termination = SharedTermination();
     return run(&call);  // the module stays loaded until the process ends
 }
 

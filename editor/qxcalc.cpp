@@ -175,25 +175,26 @@ bool writeJob(const std::string& text, const std::string& jobPath, QString* mess
 }  // namespace
 
 std::optional<TCheckFailure> CheckProjectAt(const TQuorv04_Project& p) {
-    const auto fail = [](std::string message, int line = -1, int parcel = -1) {
+    const auto fail = [](QString message, int line = -1, int parcel = -1) {
         return std::optional<TCheckFailure>(TCheckFailure{std::move(message), line, parcel});
     };
-    if (p.Lines.empty()) return fail(cp1251("Не введены линии."));
+    if (p.Lines.empty()) return fail(QStringLiteral("Не введены линии."));
     for (int l = 0; l < p.LineCount(); ++l)
         if (p.Lines[l].Parcels.empty())
-            return fail(cp1251("Не введены участки (линия " + std::to_string(p.Lines[l].Numb) + ")."), l);
+            return fail(QStringLiteral("Не введены участки (линия %1).").arg(p.Lines[l].Numb), l);
     if (std::ranges::none_of(p.WMark, [](const TProfileWires& m) { return m.Allowed; }))
-        return fail(cp1251("Не выбраны сечения проводов."));
+        return fail(QStringLiteral("Не выбраны сечения проводов."));
     for (int l = 0; l < p.LineCount(); ++l) {
         const TParcel& first = p.Lines[l].Parcels.front();
         if (first.Beg != kBusbarNode)
-            return fail(cp1251("Начало первого участка на линии должно иметь значение 1 (линия " +
-                               std::to_string(p.Lines[l].Numb) + ", участок " + std::to_string(first.Beg) + "-" +
-                               std::to_string(first.End) + ")"),
+            return fail(QStringLiteral("Начало первого участка на линии должно иметь значение 1 (линия %1, участок %2-%3)")
+                            .arg(p.Lines[l].Numb)
+                            .arg(first.Beg)
+                            .arg(first.End),
                         l, 0);
     }
     if (p.NegProfitF < p.NegProfitL)
-        return fail(cp1251(
+        return fail(QStringLiteral(
             "Допустимые потери напряжения в фазных проводах должны быть не меньше,\n"
             "чем от осветительной нагрузки."));
     if (auto limits = CheckJobLimits(p)) return fail(std::move(*limits));
@@ -201,7 +202,7 @@ std::optional<TCheckFailure> CheckProjectAt(const TQuorv04_Project& p) {
     return std::nullopt;
 }
 
-std::optional<std::string> CheckProject(const TQuorv04_Project& p) {
+std::optional<QString> CheckProject(const TQuorv04_Project& p) {
     if (auto failed = CheckProjectAt(p)) return std::move(failed->Message);
     return std::nullopt;
 }
@@ -220,8 +221,13 @@ int TNodeMap::EngineNodeOf(std::size_t lineIndex, int userNode) const {
     return userNode;
 }
 
+QString TooManyNodesMessage() {
+    return QStringLiteral("В сети больше узлов, чем может пронумеровать расчётная программа (не более %1).")
+        .arg(enginerule::kMaxNode - kBusbarNode);
+}
+
 std::optional<TNodeMap> NodeNumbering(const TQuorv04_Project& p) {
-    constexpr int kFirstNode = 2, kLastNode = 999;
+    constexpr int kFirstNode = kBusbarNode + 1, kLastNode = enginerule::kMaxNode;
     TNodeMap map;
     // Unchanged when no node but the busbar is shared by two lines and all are in range.
     std::map<int, std::size_t> lineOfNode;
@@ -358,7 +364,7 @@ void FindDiagnostics(TCalcResult& result) {
             break;
         }
     }
-    const std::string header = cp1251("СЕЗОННЫЕ НАГРУЗКИ,КВА");
+    const std::string header = cp1251(enginetext::kReportHeading);
     for (size_t i = end + 2; i < lines.size() && !result.ReportWritten; ++i)
         result.ReportWritten = lines[i].find(header) != std::string::npos;
     const auto& keys = refdata::EngineDiagnosticKeys();
@@ -384,13 +390,13 @@ void FinishEndedRun(TCalcResult& r) {
 bool PrepareCalculation(const TQuorv04_Project& project, const TCalcSetup& setup, TCalcResult& result) {
     if (auto failed = CheckProject(project)) {
         result.Outcome = TCalcOutcome::CheckFailed;
-        result.Message = FromCp1251(*failed);
+        result.Message = *failed;
         return false;
     }
     const std::optional<TNodeMap> nodes = NodeNumbering(project);
     if (!nodes) {
         result.Outcome = TCalcOutcome::CheckFailed;
-        result.Message = QStringLiteral("В сети больше узлов, чем может пронумеровать расчётная программа (не более 998).");
+        result.Message = TooManyNodesMessage();
         return false;
     }
     result.Nodes = *nodes;

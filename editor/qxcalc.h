@@ -25,13 +25,13 @@ namespace q04::editor {
 //   section does not start at node 1 (the busbar); NegProfitF < NegProfitL; then every limit
 //   and range of the engine (CheckJobLimits), so that the engine never refuses the job; then the
 //   existing wires against the network model's rule (CheckExistingWires).
-std::optional<std::string> CheckProject(const TQuorv04_Project& project);
+std::optional<QString> CheckProject(const TQuorv04_Project& project);
 
 // The same check with the place it concerns, so that the window can show it: the line's
 // position in the project and the section's position in the line, -1 where none is named.
 // The messages about a line or section name its number and nodes.
 struct TCheckFailure {
-    std::string Message;
+    QString Message;
     int Line = -1;
     int Parcel = -1;
 };
@@ -58,12 +58,16 @@ struct TNodeMap {
 
 private:
     friend std::optional<TNodeMap> NodeNumbering(const TQuorv04_Project& project);
+// Why NodeNumbering gave nothing.
+QString TooManyNodesMessage();
     std::vector<std::vector<std::pair<int, int>>> byLine_;  // per line: (user node, engine node)
 };
 
 // The numbering of a project; nothing when it needs more than the 998 node numbers (2..999)
 // the engine has.
 std::optional<TNodeMap> NodeNumbering(const TQuorv04_Project& project);
+// Why NodeNumbering gave nothing.
+QString TooManyNodesMessage();
 
 // The whole job file for a checked project: Windows-1251, every line ending in CR LF, every
 // value followed by a comma; table 4 ends with a line of one blank.

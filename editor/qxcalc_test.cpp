@@ -23,6 +23,7 @@ namespace q04::editor {
 namespace {
 
 std::string utf8(const std::string& cp1251Text) { return decode(cp1251Text, CodePage::Cp1251); }
+std::string utf8(const QString& text) { return text.toStdString(); }
 
 TParcel section(int beg, int end, int length, TUserKnot user) {
     TParcel s(beg);
@@ -76,13 +77,13 @@ class CalcCheck : public ::testing::TestWithParam<CheckCase> {};
 TEST_P(CalcCheck, FirstFailingCheckGivesItsMessage) {
     TQuorv04_Project p = village();
     GetParam().change(p);
-    const std::optional<std::string> message = CheckProject(p);
+    const std::optional<QString> message = CheckProject(p);
     if (GetParam().message == nullptr) {
         EXPECT_FALSE(message) << utf8(*message);
         return;
     }
     ASSERT_TRUE(message);
-    EXPECT_EQ(*message, cp1251(GetParam().message)) << utf8(*message);
+    EXPECT_EQ(utf8(*message), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,7 +198,7 @@ TEST(CalcCheck, EngineLimitsAreCheckedWithLineAndSection) {
     for (const Case& c : cases) {
         TQuorv04_Project p = village();
         c.change(p);
-        const std::optional<std::string> message = CheckProject(p);
+        const std::optional<QString> message = CheckProject(p);
         ASSERT_TRUE(message) << c.name;
         EXPECT_NE(utf8(*message).find(c.fragment), std::string::npos) << c.name << ": " << utf8(*message);
     }
@@ -206,7 +207,7 @@ TEST(CalcCheck, EngineLimitsAreCheckedWithLineAndSection) {
     edges.Lines[0].Parcels[2].Length = 32767;
     edges.Span = 100;
     edges.NegProfitF = 15.0f;
-    EXPECT_FALSE(CheckProject(edges)) << utf8(CheckProject(edges).value_or(""));
+    EXPECT_FALSE(CheckProject(edges)) << utf8(CheckProject(edges).value_or(QString()));
 }
 
 // Existing wires that break the engine's network model stop the command before the engine

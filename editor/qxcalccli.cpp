@@ -180,9 +180,9 @@ int calculate(const TCliProject& args, const refdata::TMainReg& reg, bool extrac
     }
     TQuorv04_Project own;
     if (!loaded) {
-        std::string loadError;
+        QString loadError;
         if (!own.LoadFromFile(args.Project, &loadError)) {
-            PrintError(QString::fromStdString(loadError));
+            PrintError(loadError);
             return kProjectUnreadable;
         }
     }

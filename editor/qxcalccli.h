@@ -92,15 +92,14 @@ int RunCalculations(const std::vector<TCliProject>& projects, const TPdfWriter& 
 // their files or standard output. Returns the exit status.
 int RunRequest(const TCliRequest& request, const TPdfWriter& pdf);
 
-// What the program hands the windows' module: its parsed request and its termination state,
-// so that the module's own copy of the core notes the program's signals.
+// What the program hands the windows' module: its parsed request. The module shares the
+// program's core, so it notes the same signals through the same state.
 struct TModuleCall {
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
     int Version = kVersion;
     int* Argc = nullptr;
     char** Argv = nullptr;
     const TCliRequest* Request = nullptr;
-    TTerminationState Termination;
 };
 // The module's one entry, named so for dlsym.
 using TModuleEntry = int (*)(const TModuleCall*);

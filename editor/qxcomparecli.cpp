@@ -62,9 +62,9 @@ void TVariantCalc::Start(const QString& projectPath, const std::string& variantN
     status_ = kDone;
     running_ = true;
     project_ = TQuorv04_Project{};
-    std::string loadError;
+    QString loadError;
     if (!project_.LoadFromFile(projectPath, &loadError)) {
-        finish(kProjectUnreadable, QString::fromStdString(loadError));
+        finish(kProjectUnreadable, loadError);
         return;
     }
     // A work directory of its own: the engine's files have fixed names.

@@ -342,12 +342,9 @@ void TQuorv04_Project::FromIniText(std::string_view text) {
     }
 }
 
-bool TQuorv04_Project::SaveToFile(const QString& path, std::string* error) const {
+bool TQuorv04_Project::SaveToFile(const QString& path, QString* error) const {
     const std::string text = ToIniText();
-    QString message;
-    if (WriteFileSafely(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), &message)) return true;
-    if (error != nullptr) *error = message.toStdString();
-    return false;
+    return WriteFileSafely(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), error);
 }
 
 namespace {
@@ -496,11 +493,10 @@ QString ProjectFileProblem(std::string_view text) {
     return wholeReadProblem(text, ini);
 }
 
-bool TQuorv04_Project::LoadFromFile(const QString& path, std::string* error) {
+bool TQuorv04_Project::LoadFromFile(const QString& path, QString* error) {
     QFile file(path);
     const auto fail = [&](const QString& reason) {
-        if (error != nullptr)
-            *error = QStringLiteral("Не читается файл %1: %2").arg(ShownPath(path), reason).toStdString();
+        if (error != nullptr) *error = QStringLiteral("Не читается файл %1: %2").arg(ShownPath(path), reason);
         return false;
     };
     if (!QFileInfo(path).isFile()) return fail(SystemReason(QFileInfo::exists(path) ? EISDIR : ENOENT));

@@ -172,14 +172,15 @@ public:
     bool operator==(const TQuorv04_Project& other) const { return Equals(other); }
 
     // Writes the project file anew, atomically: on failure the previous file is left as it was,
-    // the result is false and *error (when given) reads "Unable to write to <path>: <reason>".
-    bool SaveToFile(const QString& path, std::string* error = nullptr) const;
+    // the result is false and *error (when given) names the file and the reason, in Russian.
+    bool SaveToFile(const QString& path, QString* error = nullptr) const;
     // Reads a project file. False, with the document unchanged and *error naming the file and
     // the reason, when the file does not exist, cannot be read, holds more than a project can
-    // (kMaxProject...), is not a project (ProjectFileProblem) or cannot be read whole. Otherwise every value that is missing or does not parse takes its read
+    // (kMaxProject...), is not a project (ProjectFileProblem) or cannot be read whole; the
+    // message is Russian. Otherwise every value that is missing or does not parse takes its read
     // default (these differ from the new-document values); the numbers of WMark and the bytes
     // of ZachMask keep their previous values where the file gives none.
-    bool LoadFromFile(const QString& path, std::string* error = nullptr);
+    bool LoadFromFile(const QString& path, QString* error = nullptr);
 
     // The file text (Windows-1251, CR LF) and its reading, without the file system.
     std::string ToIniText() const;

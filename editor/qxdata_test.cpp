@@ -314,9 +314,9 @@ TEST(ProjectFile, FilesBeyondWhatAProjectHoldsAreRefused) {
         file.write(text.data(), static_cast<qint64>(text.size()));
         file.close();
         TQuorv04_Project p = sampleProject();
-        std::string error;
+        QString error;
         EXPECT_FALSE(p.LoadFromFile(path, &error)) << text.substr(0, 60);
-        EXPECT_NE(error.find("больше, чем может быть в проекте"), std::string::npos) << error;
+        EXPECT_TRUE(error.contains(QStringLiteral("больше, чем может быть в проекте"))) << error.toStdString();
         EXPECT_TRUE(p.Equals(sampleProject()));  // unchanged
     }
     // Read from text, the counts stay within a project's bounds whatever the file says.
@@ -371,21 +371,21 @@ TEST(ProjectFile, FilesThatDoNotReadWholeAreRefused) {
         file.close();
         TQuorv04_Project p;
         p.Name = "before";
-        std::string error;
+        QString error;
         if (c.reason == nullptr) {
-            EXPECT_TRUE(p.LoadFromFile(path, &error)) << c.name << ": " << error;
+            EXPECT_TRUE(p.LoadFromFile(path, &error)) << c.name << ": " << error.toStdString();
             continue;
         }
         EXPECT_FALSE(p.LoadFromFile(path, &error)) << c.name;
-        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
-        EXPECT_NE(error.find("newer.q04"), std::string::npos) << c.name << ": " << error;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << c.name << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("newer.q04"))) << c.name << ": " << error.toStdString();
         EXPECT_EQ(p.Name, "before") << c.name;  // unchanged
     }
     for (const char* sampleFile : {"examples/village.q04", "examples/village-70.q04", "fuzz/corpus/project/village"}) {
         TQuorv04_Project p;
-        std::string error;
+        QString error;
         EXPECT_TRUE(p.LoadFromFile(QString::fromStdString(engine::testing::sourceDir() + "/" + sampleFile), &error))
-            << sampleFile << ": " << error;
+            << sampleFile << ": " << error.toStdString();
     }
 }
 
@@ -394,11 +394,11 @@ TEST(ProjectFile, RoundTripThroughTheFile) {
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QString::fromUtf8("Село.Новое.q04"));
     const TQuorv04_Project sample = sampleProject();
-    std::string error;
-    ASSERT_TRUE(sample.SaveToFile(path, &error)) << error;
+    QString error;
+    ASSERT_TRUE(sample.SaveToFile(path, &error)) << error.toStdString();
 
     TQuorv04_Project loaded;
-    ASSERT_TRUE(loaded.LoadFromFile(path, &error)) << error;
+    ASSERT_TRUE(loaded.LoadFromFile(path, &error)) << error.toStdString();
     EXPECT_TRUE(loaded.Equals(sample));
     EXPECT_EQ(loaded.ZachMask, sample.ZachMask);  // all 16 bytes are stored
     EXPECT_EQ(loaded.Lines[0].CurrentRow, 0);
@@ -424,15 +424,18 @@ TEST(ProjectFile, FailuresLeaveTheDocumentAndTheOldFile) {
     const TQuorv04_Project sample = sampleProject();
 
     TQuorv04_Project p = sample;
-    std::string error;
+    QString error;
     EXPECT_FALSE(p.LoadFromFile(dir.filePath("missing.q04"), &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Не читается файл "))) << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QStringLiteral(": Нет такого файла или каталога"))) << error.toStdString();
     EXPECT_FALSE(p.LoadFromFile(dir.path(), &error));  // a directory
+    EXPECT_TRUE(error.endsWith(QStringLiteral(": Это каталог"))) << error.toStdString();
     EXPECT_TRUE(p.Equals(sample));
     EXPECT_EQ(p.LineCount(), 2);
 
     EXPECT_FALSE(sample.SaveToFile(dir.filePath("no/such/dir/a.q04"), &error));
-    EXPECT_NE(error.find("Не записывается файл"), std::string::npos) << error;
-    EXPECT_NE(error.find("Нет такого файла или каталога"), std::string::npos) << error;
+    EXPECT_TRUE(error.contains(QStringLiteral("Не записывается файл"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("Нет такого файла или каталога"))) << error.toStdString();
     EXPECT_FALSE(sample.SaveToFile(dir.path(), &error));  // the path is a directory
     EXPECT_TRUE(QDir(dir.path()).exists());
 }

@@ -8,9 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <optional>
-#include <sstream>
 
 #include "common/codepage.h"
 #include "common/engine_rules.h"
@@ -20,7 +18,7 @@
 #include "common/textfile.h"
 #include "editor/qxcalc.h"
 #include "engine/directory1.h"
-#include "engine/jobreader.h"
+#include "engine/jobcheck.h"
 #include "engine/model.h"
 #include "refdata/qxreg.h"
 #include "refdata/qxwiresdata.h"
@@ -88,69 +86,27 @@ std::string text(const char* utf8) { return cp1251(utf8); }
 
 std::string lineRef(std::size_t index) { return text("Строка ") + std::to_string(index + 1) + text(" файла задания: "); }
 
-// The job as the engine's reader sees it. Nothing when it accepts the job; otherwise the
-// messages the engine wrote about it (Windows-1251).
-class EngineCheck {
-public:
-    explicit EngineCheck(const std::string& engineDir) : state_(std::make_unique<engine::EngineState>()) {
-        state_->dir = engineDir;
+// The job as the engine's reader sees it, against the directory files in `engineDir`: nothing
+// when it accepts the job; otherwise the engine's record of the refusal (Windows-1251), a
+// refused value's line after it.
+std::optional<std::string> engineRefusal(const std::vector<std::string>& jobLines, int jobNumber,
+                                         const std::string& engineDir) {
+    using Kind = engine::JobRefusal::Kind;
+    const engine::ReferenceFiles files = [&](const std::string& name) { return readFileBytes(engineDir + name); };
+    const std::optional<engine::JobRefusal> refusal = engine::checkJob(jobLines, files, jobNumber);
+    if (!refusal) return std::nullopt;
+    if (refusal->kind == Kind::References)
+        return text("Справочные файлы расчётной программы не читаются.");
+    const std::string_view record = trimRight(refusal->message);
+    std::string found(record.substr(std::min(record.size(), record.find_first_not_of(' '))));
+    if (refusal->kind == Kind::Conversion || refusal->kind == Kind::Value) {
+        // The line as the reader took it: the two name lines and tables 1 to 3 come first.
+        const std::size_t index = refusal->table == 4 ? 4 + static_cast<std::size_t>(refusal->row)
+                                                      : 1 + static_cast<std::size_t>(refusal->table);
+        if (index < jobLines.size()) found += text("\nСтрока: ") + std::string(trimRight(tableLine(jobLines[index])));
     }
-
-    std::optional<std::string> run(std::vector<std::string> jobLines, int jobNumber) {
-        engine::EngineState& s = *state_;
-        const std::string outPath = s.path("import-check.out");
-        if (!s.out.open(outPath))
-            return text("Не записывается файл ") + outPath;
-        std::istringstream noConsole;
-        s.console = &noConsole;
-        s.jobFile = LineSource(std::move(jobLines));
-        s.run.jobNumber = jobNumber;
-        try {
-            engine::NC0401(s);
-            engine::NC0402(s);
-        } catch (const engine::FatalStop&) {
-            s.run.jobStatus = 2;
-        }
-        s.out.close();
-        const std::optional<std::string> output = readFileBytes(outPath);
-        std::remove(outPath.c_str());
-        if (s.run.jobStatus == 1) return std::nullopt;
-        return messagesOf(output.value_or(std::string()));
-    }
-
-    int crossSections() const { return state_->dir1.dirConst(engine::DirConst::Sizes); }
-
-private:
-    // The engine's error records, each rejected line after its error, without the prompts for
-    // a correction from the console.
-    static std::string messagesOf(const std::string& output) {
-        const std::vector<std::string> lines = splitLines(output);
-        std::string found;
-        auto add = [&](std::string_view line) {
-            const std::string_view t = trimRight(line);
-            const std::size_t first = t.find_first_not_of(' ');
-            if (first == std::string_view::npos) return;
-            if (!found.empty()) found += '\n';
-            found += t.substr(first);
-        };
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::string& l = lines[i];
-            auto has = [&](const char* utf8) { return l.find(cp1251(utf8)) != std::string::npos; };
-            if (has(" ОШИБКА")) {
-                add(l);
-                if (i + 1 < lines.size()) add(cp1251("Строка: ") + lines[i + 1].substr(std::min<std::size_t>(1, lines[i + 1].size())));
-                ++i;
-            } else if (has("СНЯТО ПО ИЗБЫТКУ") || has("СНЯТО ПО НЕДОСТАТКУ") || has("НЕПОЛНЫЙ") || has("kerr") ||
-                       has("НЕДИАГНОСТИРУЕМАЯ") || has("НЕТ ФАЙЛА") || has("СПРАВОЧНИК")) {
-                add(l);
-            }
-        }
-        if (found.empty()) found = text("Расчётная программа не принимает задание.");
-        return text("Задание не принято расчётной программой:\n") + found;
-    }
-
-    std::unique_ptr<engine::EngineState> state_;
-};
+    return text("Задание не принято расчётной программой:\n") + found;
+}
 
 // The mark's name in WireMarks, or "" for a number outside the list.
 std::string markName(int number) {
@@ -197,11 +153,11 @@ public:
     TImportResult run() {
         TImportResult result;
         if (!name() || !table1() || !table2() || !table3() || !table4()) {
-            result.Message = std::move(message_);
+            result.Message = FromCp1251(message_);
             return result;
         }
         result.Ok = true;
-        result.Notes = std::move(notes_);
+        for (const std::string& note : notes_) result.Notes << FromCp1251(note);
         result.Project = std::move(p_);
         return result;
     }
@@ -423,7 +379,6 @@ private:
 };
 
 void printError(const QString& text) { PrintError(text); }
-void printCp1251(const std::string& text) { PrintError(FromCp1251(text)); }
 
 }  // namespace
 
@@ -439,23 +394,24 @@ TImportResult ImportJob(const std::string& fileText, int jobNumber, const std::s
     const std::vector<std::string> lines = splitLines(text);
     const std::vector<JobSpan> jobs = jobSpans(lines);
     if (jobs.empty()) {
-        result.Message = cp1251("Файл задания пуст.");
+        result.Message = QStringLiteral("Файл задания пуст.");
         return result;
     }
     if (jobNumber < 1 || jobNumber > static_cast<int>(jobs.size())) {
-        result.Message = cp1251("В файле заданий: ") + std::to_string(jobs.size()) + cp1251("; задания ") +
-                         std::to_string(jobNumber) + cp1251(" в нём нет.");
+        result.Message = QStringLiteral("В файле заданий: %1; задания %2 в нём нет.").arg(jobs.size()).arg(jobNumber);
         return result;
     }
     const JobSpan& job = jobs[static_cast<std::size_t>(jobNumber - 1)];
-    EngineCheck check(engineDir);
     const auto begin = lines.begin() + static_cast<std::ptrdiff_t>(job.first);
     const auto end = lines.begin() + static_cast<std::ptrdiff_t>(job.stop);
-    if (auto refused = check.run(std::vector<std::string>(begin, end), jobNumber)) {
-        result.Message = std::move(*refused);
+    if (auto refused = engineRefusal(std::vector<std::string>(begin, end), jobNumber, engineDir)) {
+        result.Message = FromCp1251(*refused);
         return result;
     }
-    return Importer(lines, job, check.crossSections()).run();
+    // The reader accepted the job, so directory 1 reads.
+    const engine::ReferenceFiles files = [&](const std::string& name) { return readFileBytes(engineDir + name); };
+    const std::optional<engine::Directory1> directory = engine::readDirectory1(files);
+    return Importer(lines, job, directory ? directory->dirConst(engine::DirConst::Sizes) : 0).run();
 }
 
 bool ReadJobFile(const QString& path, std::string& text, QString* error) {
@@ -487,19 +443,19 @@ int ImportCommand(const QString& jobPath, const QString& projectPath, int jobNum
     }
     const TImportResult result = ImportJob(text, jobNumber, reg.WorkDir());
     if (!result.Ok) {
-        printCp1251(result.Message);
+        printError(result.Message);
         return kRefused;
     }
-    for (const std::string& note : result.Notes) printCp1251(note);
+    for (const QString& note : result.Notes) printError(note);
     // Never over the job being imported.
     QString refused;
     if (!MayWriteFile(projectPath, &refused, {{jobPath}})) {
         printError(refused);
         return kNotWritten;
     }
-    std::string saveError;
+    QString saveError;
     if (!result.Project.SaveToFile(projectPath, &saveError)) {
-        printError(QString::fromStdString(saveError));
+        printError(saveError);
         return kNotWritten;
     }
     return kDone;
@@ -507,17 +463,17 @@ int ImportCommand(const QString& jobPath, const QString& projectPath, int jobNum
 
 int ExportJobCommand(const QString& projectPath, const QString& jobPath) {
     TQuorv04_Project project;
-    std::string error;
+    QString error;
     if (!project.LoadFromFile(projectPath, &error)) {
-        printError(QString::fromStdString(error));
+        printError(error);
         return kUnreadable;
     }
     if (const auto failed = CheckProject(project)) {
-        printCp1251(*failed);
+        printError(*failed);
         return kRefused;
     }
     if (!NodeNumbering(project)) {
-        printCp1251(cp1251("В сети больше узлов, чем может пронумеровать расчётная программа (не более 998)."));
+        printError(TooManyNodesMessage());
         return kRefused;
     }
     const std::string job = JobText(project);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
 #include <vector>
@@ -19,13 +20,13 @@ int JobCountOf(const std::string& text);
 
 struct TImportResult {
     bool Ok = false;
-    // Why the job was refused, Windows-1251: the engine's own message for a bad value (with the
-    // rejected line), or what the project cannot hold, naming the line of the job file.
-    std::string Message;
-    // Imported, but worth telling the user (Windows-1251), each naming its line: values the
-    // job file gives more precisely than the calculation writes them, production marks of
-    // lines the job does not have.
-    std::vector<std::string> Notes;
+    // Why the job was refused: the engine's own message for a bad value (with the rejected
+    // line), or what the project cannot hold, naming the line of the job file.
+    QString Message;
+    // Imported, but worth telling the user, each naming its line: values the job file gives
+    // more precisely than the calculation writes them, production marks of lines the job does
+    // not have.
+    QStringList Notes;
     TQuorv04_Project Project;  // the imported project when Ok
 };
 

@@ -18,6 +18,7 @@ namespace q04::editor {
 namespace {
 
 std::string utf8(const std::string& cp1251Text) { return decode(cp1251Text, CodePage::Cp1251); }
+std::string utf8(const QString& text) { return text.toStdString(); }
 
 // The engine's directories in a private work directory, and the engine run on a job there.
 class Import : public ::testing::Test {
@@ -229,7 +230,7 @@ TEST_F(Import, AMultiJobFileGivesTheJobAskedFor) {
     EXPECT_EQ(import(two, 1).Project.Lines.at(0).ParcelCount(), 1);
     // The same file written in UTF-8 reads the same.
     const TImportResult utf8Job = import(decode(two, CodePage::Cp1251), 2);
-    ASSERT_TRUE(utf8Job.Ok) << utf8Job.Message;
+    ASSERT_TRUE(utf8Job.Ok) << utf8(utf8Job.Message);
     EXPECT_EQ(utf8Job.Project.Name, second.Project.Name);
     EXPECT_EQ(utf8(utf8Job.Project.Name), "ТЕСТ");
     const TImportResult third = import(two, 3);
@@ -247,6 +248,15 @@ TEST_F(Import, ValuesWrittenLessPreciselyAndProductionMarksOfMissingLinesAreNote
                                       "проекта как 1.2 (один знак после точки).");
     EXPECT_EQ(utf8(result.Notes[1]),
               "Строка 5 файла задания: признак производственных потребителей линии 3 не перенесён: в задании 1 линий.");
+}
+
+// Without the engine's directory files the engine cannot judge the job: refused, saying so.
+TEST_F(Import, WithoutTheEngineFilesTheJobIsRefusedSayingWhy) {
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    const TImportResult result = ImportJob(kHead + kSection, 1, empty.path().toStdString() + "/");
+    EXPECT_FALSE(result.Ok);
+    EXPECT_EQ(utf8(result.Message), "Справочные файлы расчётной программы не читаются.");
 }
 
 struct Refused {

@@ -8,6 +8,7 @@
 
 #include "common/codepage.h"
 #include "common/fields.h"
+#include "common/messages.h"
 #include "common/textfile.h"
 #include "editor/qxcalc.h"
 #include "refdata/qxreg.h"
@@ -363,7 +364,11 @@ bool MarkOffered(int markCode, int sizePosition) {
     return !d || (engine::wireMade(*d, markCode, sizePosition + 1) && engine::markSelectable(*d, markCode));
 }
 
-std::optional<std::string> CheckJobLimits(const TQuorv04_Project& project) { return Checker(project).run(); }
+std::optional<QString> CheckJobLimits(const TQuorv04_Project& project) {
+    // Built in the job's code page, as the engine's record it quotes.
+    if (const std::optional<std::string> failed = Checker(project).run()) return FromCp1251(*failed);
+    return std::nullopt;
+}
 
 std::optional<TExistingWiresFault> CheckExistingWires(const TQuorv04_Project& p) {
     const std::optional<engine::ExistingWireFault> fault =
@@ -393,7 +398,7 @@ std::optional<TExistingWiresFault> CheckExistingWires(const TQuorv04_Project& p)
         text += "существующие провода не такие, как на участке " + (parent ? nodes(*parent) : std::string("перед ним")) +
                 "; между узлами ветвления существующие провода одинаковы.";
     }
-    return TExistingWiresFault{static_cast<int>(where->line), static_cast<int>(where->section), cp1251(text)};
+    return TExistingWiresFault{static_cast<int>(where->line), static_cast<int>(where->section), QString::fromStdString(text)};
 }
 
 }  // namespace q04::editor

@@ -5,6 +5,8 @@
 // for its range, nor clamps what the engine accepts.
 #pragma once
 
+#include <QString>
+
 #include <optional>
 #include <string>
 
@@ -32,20 +34,20 @@ bool WireMade(int markCode, int sizePosition);
 bool MarkOffered(int markCode, int sizePosition);
 
 // The first value of the project the engine would refuse, or could not read as it is written,
-// as a Windows-1251 message that names the line and the section; nothing when the job fits.
+// as a message that names the line and the section; nothing when the job fits.
 // A project whose job the engine's check cannot run (its files cannot be read) passes: the
 // engine then says what is wrong.
-std::optional<std::string> CheckJobLimits(const TQuorv04_Project& project);
+std::optional<QString> CheckJobLimits(const TQuorv04_Project& project);
 
 // The first section whose existing wires break the rule of the engine's network model, as the
 // model finds it: inside a run of sections between branch points the existing wires are the
 // same, and their phase count never grows away from the substation. Line and Parcel are the
-// positions in the project; Message (Windows-1251) names the line and the section. Nothing when
+// positions in the project; Message names the line and the section. Nothing when
 // the wires keep the rule, or when the engine's check cannot run or refuses the job otherwise.
 struct TExistingWiresFault {
     int Line = -1;
     int Parcel = -1;
-    std::string Message;
+    QString Message;
 };
 std::optional<TExistingWiresFault> CheckExistingWires(const TQuorv04_Project& project);
 

@@ -164,7 +164,7 @@ private:
 };
 
 TResults Reader::read() {
-    const std::string endMark = cp1251(" КОНЕЦ ЗАДАНИЯ");
+    const std::string endMark = cp1251(enginetext::kJobEnd);
     std::size_t e = lines_.size();
     for (std::size_t i = lines_.size(); i-- > 0;)
         if (trimRight(lines_[i]) == endMark) { e = i; break; }
@@ -175,7 +175,7 @@ TResults Reader::read() {
     for (std::size_t i = end_; i-- > 0;)
         if (trimRight(lines_[i]) == endMark) { begin_ = i + 1; break; }
     // The report begins eight records before its first header line.
-    const std::string first = cp1251("СЕЗОННЫЕ НАГРУЗКИ,КВА");
+    const std::string first = cp1251(enginetext::kReportHeading);
     std::size_t h = end_;
     for (std::size_t i = end_; i-- > begin_;) {
         if (trimRight(lines_[i]) == first) { h = i; break; }

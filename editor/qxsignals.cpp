@@ -13,16 +13,14 @@
 namespace q04::editor {
 namespace {
 
-volatile std::sig_atomic_t g_ownSignal = 0;
-// Written by the handler, read by the event loop. Another copy of this code in the process
-// (the windows' module) points these at the program's own.
-volatile std::sig_atomic_t* g_signal = &g_ownSignal;
+// Written by the handler, read by the calculation, the writers and the event loop.
+volatile std::sig_atomic_t g_signal = 0;
 int g_pipe[2] = {-1, -1};
 std::atomic<bool> g_installed{false};
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void onSignal(int signal) {
-    if (*g_signal == 0) *g_signal = signal;
+    if (g_signal == 0) g_signal = signal;
     const int saved = errno;
     const char byte = static_cast<char>(signal);
     if (g_pipe[1] >= 0) [[maybe_unused]] auto n = ::write(g_pipe[1], &byte, 1);
@@ -50,11 +48,11 @@ void InstallTerminationHandlers() {
     SetWriteCancellation(writeCancelled);
 }
 
-int TerminationRequested() { return *g_signal; }
+int TerminationRequested() { return g_signal; }
 
 void WatchTermination(QObject* parent, std::function<void()> onSignal) {
     if (g_pipe[0] < 0) return;
-    const bool pending = *g_signal != 0;
+    const bool pending = g_signal != 0;
     auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, parent);
     QObject::connect(notifier, &QSocketNotifier::activated, parent, [onSignal = std::move(onSignal)] {
         char bytes[16];
@@ -64,28 +62,17 @@ void WatchTermination(QObject* parent, std::function<void()> onSignal) {
     });
     if (pending) {
         // A signal before the loop watched: handled as soon as the loop runs.
-        const char byte = static_cast<char>(*g_signal);
+        const char byte = static_cast<char>(g_signal);
         [[maybe_unused]] auto n = ::write(g_pipe[1], &byte, 1);
     }
 }
 
 int FinishTermination(int status) {
-    const int signal = *g_signal;
+    const int signal = g_signal;
     if (signal == 0) return status;
     std::signal(signal, SIG_DFL);
     std::raise(signal);
     return 128 + signal;  // only when the default action did not end the process
-}
-
-TTerminationState SharedTermination() { return {g_signal, g_pipe[0], g_pipe[1]}; }
-
-void AdoptTermination(const TTerminationState& state) {
-    if (!state.Signal) return;
-    g_signal = state.Signal;
-    g_pipe[0] = state.PipeRead;
-    g_pipe[1] = state.PipeWrite;
-    g_installed = true;  // the program's handlers are in place; this copy installs none
-    SetWriteCancellation(writeCancelled);
 }
 
 }  // namespace q04::editor

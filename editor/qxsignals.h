@@ -28,14 +28,4 @@ void WatchTermination(QObject* parent, std::function<void()> onSignal);
 // returns `status`.
 int FinishTermination(int status);
 
-// The state the handlers write, to hand to another copy of this code in the same process (the
-// windows' module), which then notes the same signals instead of its own.
-struct TTerminationState {
-    volatile std::sig_atomic_t* Signal = nullptr;
-    int PipeRead = -1;
-    int PipeWrite = -1;
-};
-TTerminationState SharedTermination();
-void AdoptTermination(const TTerminationState& state);
-
 }  // namespace q04::editor

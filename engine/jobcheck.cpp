@@ -20,12 +20,12 @@ std::unique_ptr<EngineState> checkState(const ReferenceFiles& files) {
 
 }  // namespace
 
-std::optional<JobRefusal> checkJob(std::vector<std::string> lines, const ReferenceFiles& files) {
+std::optional<JobRefusal> checkJob(std::vector<std::string> lines, const ReferenceFiles& files, int jobNumber) {
     const std::unique_ptr<EngineState> s = checkState(files);
     std::istringstream noConsole;  // a refused line is never corrected
     s->console = &noConsole;
     s->jobFile = LineSource(std::move(lines));
-    s->run.jobNumber = 1;
+    s->run.jobNumber = jobNumber;
     JobRefusal refusal;
     refusal.kind = JobRefusal::Kind::References;
     try {

@@ -37,8 +37,9 @@ struct JobRefusal {
 };
 
 // The first refusal of the job in `lines` (two name lines, tables 1-3, table 4 up to a blank
-// line or the end), nothing when the engine's reader accepts it.
-std::optional<JobRefusal> checkJob(std::vector<std::string> lines, const ReferenceFiles& files);
+// line or the end), nothing when the engine's reader accepts it. `jobNumber` is the number the
+// engine's records give the job (its place in the file it comes from).
+std::optional<JobRefusal> checkJob(std::vector<std::string> lines, const ReferenceFiles& files, int jobNumber = 1);
 
 // Where the network model of a job the reader accepts finds the existing wires breaking its
 // rule (NC0407): the fault with `section` and `parent` counted as the job's section lines from 1

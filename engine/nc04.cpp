@@ -139,7 +139,7 @@ int NC04(EngineState& s) {
                 runStepChain(s);
                 NC0430(s);
                 if (reportAllowed(s.run)) NC0431(s);
-                s.say(" КОНЕЦ ЗАДАНИЯ");
+                s.say(enginetext::kJobEnd);
                 clearJobFlags(s.run);
             }
             if (!skipToNextJob(s)) {

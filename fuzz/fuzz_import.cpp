@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!refusal.empty()) fail("the engine refuses the job of an imported project that passes the checks", job + "\n--\n" + refusal);
 
     const TImportResult again = ImportJob(job, 1, q04::fuzz::workDir());
-    if (!again.Ok) fail("the job written for an imported project does not import", job + "\n--\n" + again.Message);
+    if (!again.Ok) fail("the job written for an imported project does not import", job + "\n--\n" + again.Message.toStdString());
     if (JobText(again.Project) != job) fail("job -> project -> job changed the job", job + "\n--\n" + JobText(again.Project));
     return 0;
 }

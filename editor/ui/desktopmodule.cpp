@@ -1,7 +1,8 @@
 // The windows' half of Quorvex04 as a module the program loads only when it needs windows or
 // painting (the desktop, or a PDF from the command line), so that a command starts without
-// loading the GUI libraries. Its one entry takes the request the program parsed and the
-// program's termination state.
+// loading the GUI libraries. Its one entry takes the request the program parsed. The module
+// carries no core of its own: the core's symbols (and so the termination state the program's
+// signal handlers write) are the program's.
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QTableView>
@@ -57,7 +58,6 @@ void installStartupProbe() {
 extern "C" __attribute__((visibility("default"))) int q04_run(const q04::editor::TModuleCall* call) {
     using namespace q04::editor;
     if (!call || call->Version != TModuleCall::kVersion || !call->Request) return cli::kUsage;
-    AdoptTermination(call->Termination);
     const TCliRequest& request = *call->Request;
     if (request.Command == TCommand::Desktop) {
         if (qEnvironmentVariableIsSet("Q04_STARTUP_TIME")) qAddPreRoutine(installStartupProbe);

@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "common/engine_rules.h"
+
 namespace q04::ui {
 
 class TMarkCell;
@@ -13,7 +15,7 @@ class TMarkCell;
 class TFrameLines : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kLines = 16;
+    static constexpr int kLines = enginerule::kMaxLines;  // the lines the job marks as production lines
 
     explicit TFrameLines(QWidget* parent = nullptr);
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "common/engine_rules.h"
 #include "editor/ui/qxnewlinedlg.h"
 #include "editor/ui/qxparceldlg.h"
 #include "editor/ui/twolevelheader.h"
@@ -32,7 +33,7 @@ using editor::TParcelList;
 namespace {
 
 constexpr int kFirstLineNumber = 1;
-constexpr int kLastLineNumber = 16;  // lines the protection settings and production marks address
+constexpr int kLastLineNumber = enginerule::kMaxLines;  // lines the protection settings and production marks address
 
 // Starting widths of the sections grid's columns; the columns keep these shares of the width.
 constexpr int kColumnWidths[TSectionsModel::ColumnCount] = {56, 52, 60, 74, 74, 66, 94, 66, 104, 70, 56, 58, 92};
@@ -86,8 +87,10 @@ QString TLinesModel::Warning(int line) const {
     const auto& lines = doc_->Work().Lines;
     const int number = lines[line].Numb;
     if (number < kFirstLineNumber || number > kLastLineNumber)
-        return QStringLiteral("Номер линии вне 1..16: уставки защиты и отметки производственных линий "
-                              "относятся только к линиям 1..16.");
+        return QStringLiteral("Номер линии вне %1..%2: уставки защиты и отметки производственных линий "
+                              "относятся только к линиям %1..%2.")
+            .arg(kFirstLineNumber)
+            .arg(kLastLineNumber);
     const auto same = std::count_if(lines.begin(), lines.end(), [number](const TParcelList& l) { return l.Numb == number; });
     if (same > 1)
         return QStringLiteral("Номер линии повторяется: уставки защиты и отметки производственных линий "

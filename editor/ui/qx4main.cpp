@@ -507,16 +507,12 @@ bool TMainForm::ImportJob() {
     if (number < 1) return false;
     const editor::TImportResult result = editor::ImportJob(text, number, reg_->WorkDir());
     if (!result.Ok) {
-        ReportError(fromCp1251(result.Message));
+        ReportError(result.Message);
         return false;
     }
     // Not saved yet: the project has no file and counts as modified until it is saved.
     document_->Replace(result.Project, QString(), false);
-    if (!result.Notes.empty()) {
-        QStringList notes;
-        for (const std::string& note : result.Notes) notes << fromCp1251(note);
-        ReportNotes(notes.join('\n'));
-    }
+    if (!result.Notes.empty()) ReportNotes(result.Notes.join('\n'));
     return true;
 }
 

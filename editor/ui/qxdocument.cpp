@@ -94,12 +94,8 @@ void TDocument::Replace(const TQuorv04_Project& project, const QString& fileName
 
 bool TDocument::Open(const QString& path, QString* error) {
     TQuorv04_Project loaded = work_;
-    std::string reason;
     const TFileStamp stamp = TFileStamp::Of(path);
-    if (!loaded.LoadFromFile(path, &reason)) {
-        if (error) *error = QString::fromStdString(reason);
-        return false;
-    }
+    if (!loaded.LoadFromFile(path, error)) return false;
     Replace(loaded, QFileInfo(path).absoluteFilePath(), true);
     // What was read, not what the file may hold a moment later.
     stamp_ = stamp;
@@ -107,11 +103,7 @@ bool TDocument::Open(const QString& path, QString* error) {
 }
 
 bool TDocument::Save(const QString& path, QString* error) {
-    std::string reason;
-    if (!work_.SaveToFile(path, &reason)) {
-        if (error) *error = QString::fromStdString(reason);
-        return false;
-    }
+    if (!work_.SaveToFile(path, error)) return false;
     fileName_ = QFileInfo(path).absoluteFilePath();
     stamp_ = TFileStamp::Of(fileName_);
     saved_ = work_;

@@ -42,6 +42,7 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 
+#include "common/engine_texts.h"
 #include "common/messages.h"
 #include "common/safefile.h"
 #include "editor/qxexport.h"
@@ -409,7 +410,8 @@ QWidget* TFormResults::reportTab() {
     report_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     report_->setPlainText(QString::fromStdString(results_.OutputText).remove(QLatin1Char('\r')));
     // Opened at the page header of the report, the echo of the input above it.
-    const QTextCursor start = report_->document()->find(QStringLiteral("СЕЗОННЫЕ НАГРУЗКИ,КВА"));
+    const QTextCursor start = report_->document()->find(
+        QString::fromUtf8(enginetext::kReportHeading.data(), static_cast<qsizetype>(enginetext::kReportHeading.size())));
     if (!start.isNull()) {
         QTextCursor at(report_->document()->findBlockByNumber(std::max(0, start.blockNumber() - 8)));
         report_->setTextCursor(at);
