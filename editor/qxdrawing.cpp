@@ -416,6 +416,7 @@ std::vector<LineRow> lineRows(const TResults& r) {
         row.Line = std::to_string(line < static_cast<int>(r.LineNumbs.size()) ? r.LineNumbs[static_cast<std::size_t>(line)] : line + 1);
         int length = 0;
         double loss = 0;
+        bool overflow = false;
         std::optional<double> ik1;
         std::map<std::string, double> wires;  // metres of new conductor by wire
         std::vector<std::string> order;
@@ -433,6 +434,7 @@ std::vector<LineRow> lineRows(const TResults& r) {
                 if (IsValue(s.DeviceCurrent)) row.Device += " " + fmt(*s.DeviceCurrent, s.DeviceCurrentFractional ? 1 : 0) + " А";
             }
             loss = std::max({loss, value(s.DayLoss), value(s.EveningLoss)});
+            overflow = overflow || IsOverflow(s.DayLoss) || IsOverflow(s.EveningLoss);
             if (IsValue(s.Ik1) && (!ik1 || *s.Ik1 < *ik1)) ik1 = *s.Ik1;
             use(s.PhaseWire, static_cast<double>(s.PhaseCount) * s.Length);
             use(s.NeutralWire, s.Length);
@@ -440,7 +442,8 @@ std::vector<LineRow> lineRows(const TResults& r) {
         }
         totalLength += length;
         row.Length = std::to_string(length);
-        row.Loss = fmt(loss, 2);
+        // A loss too large for the report's field is printed as the report prints it.
+        row.Loss = overflow ? "********" : fmt(loss, 2);
         row.Ik1 = ik1 ? fmt(*ik1, 3) : "-";
         for (const std::string& w : order) row.Wires.push_back(w + " - " + fmt(wires[w] / 1000.0, 3));
         rows.push_back(std::move(row));

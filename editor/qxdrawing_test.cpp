@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 
 #include "editor/qxdxf.h"
@@ -167,6 +169,16 @@ TEST(NetworkDrawing, SymbolsAndLabelsFollowTheResults) {
     EXPECT_TRUE(hasText(d, std::to_string(s[head2].Length) + " м 3ф СИП70"));
     EXPECT_TRUE(hasText(d, std::to_string(s[head2 + 3].Length) + " м сущ. 3ф А50"));
     EXPECT_EQ(overlaps(d), std::vector<std::string>{});
+}
+
+// A loss too large for the report's field stands in the line table as the report prints it,
+// never as 0.00.
+TEST(NetworkDrawing, OverflowedLossIsPrintedAsTheReportPrintsIt) {
+    TResults r = network(1, 3, "РПС-2/ПН2-250");
+    r.Sections[1].DayLoss = std::numeric_limits<double>::quiet_NaN();
+    ASSERT_TRUE(IsOverflow(r.Sections[1].DayLoss));
+    const TDrawing d = BuildNetworkDrawing(r, TResultLimits{}, title());
+    EXPECT_TRUE(hasText(d, "********"));
 }
 
 TEST(NetworkDrawing, TitleBlockCarriesTheProjectAndLongNamesStayInTheirCells) {

@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QLineSeries>
 #include <QPen>
+#include <QScatterSeries>
 #include <QSaveFile>
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 #include "editor/ui/qxresultspdf.h"
 #include "editor/ui/qxresultsplots.h"
@@ -40,13 +42,13 @@ QValueAxis* axis(const QString& title, double max) {
     return a;
 }
 
-void finish(QChart* chart, const std::vector<QLineSeries*>& all, const QString& yTitle, double maxX, double maxY) {
-    for (QLineSeries* s : all) chart->addSeries(s);
+void finish(QChart* chart, const std::vector<QXYSeries*>& all, const QString& yTitle, double maxX, double maxY) {
+    for (QXYSeries* s : all) chart->addSeries(s);
     QValueAxis* x = axis(QStringLiteral("Расстояние от шин ТП, м"), maxX);
     QValueAxis* y = axis(yTitle, maxY);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
-    for (QLineSeries* s : all) {
+    for (QXYSeries* s : all) {
         s->attachAxis(x);
         s->attachAxis(y);
     }
@@ -77,7 +79,8 @@ QChart* CompareProfileChart(const TCompareVariant& a, const TCompareVariant& b, 
     auto* chart = new QChart;
     chart->setTitle(QStringLiteral("Линия %1: потеря напряжения по длине, А и Б").arg(lineNumb));
     const QColor colours[2] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x61, 0x0a)};
-    std::vector<QLineSeries*> all;
+    std::vector<QXYSeries*> all;
+    std::vector<double> overflowAt;
     double maxX = 0, maxY = 0;
     for (int v = 0; v < 2; ++v) {
         const TCompareVariant& variant = v == 0 ? a : b;
@@ -103,15 +106,27 @@ QChart* CompareProfileChart(const TCompareVariant& a, const TCompareVariant& b, 
             return std::max(LossAtNode(s, 0), LossAtNode(s, 1));  // day and evening maxima
         };
         for (const auto& path : LineEndPaths(r, line)) {
+            // A loss the engine printed as asterisks has no place on the axis: the curve breaks
+            // there and a marker above the curves stands at its distance.
             QLineSeries* s = series(kVariant[v] + QStringLiteral(": ") + periodName, colours[v], v == 1);
             s->append(0, 0);
+            all.push_back(s);
             for (const int k : path) {
                 const TResultSection& sec = r.Sections[static_cast<std::size_t>(k)];
-                s->append(sec.Distance, loss(sec));
                 maxX = std::max(maxX, sec.Distance);
-                maxY = std::max(maxY, loss(sec));
+                const double y = loss(sec);
+                if (std::isinf(y)) {
+                    overflowAt.push_back(sec.Distance);
+                    s = nullptr;
+                    continue;
+                }
+                if (!s) {
+                    s = series(kVariant[v] + QStringLiteral(": ") + periodName, colours[v], v == 1);
+                    all.push_back(s);
+                }
+                s->append(sec.Distance, y);
+                maxY = std::max(maxY, y);
             }
-            all.push_back(s);
         }
     }
     // The allowed loss: once when both variants allow the same.
@@ -127,6 +142,16 @@ QChart* CompareProfileChart(const TCompareVariant& a, const TCompareVariant& b, 
         maxY = std::max(maxY, allowed);
         all.push_back(limit);
     }
+    if (!overflowAt.empty()) {
+        auto* marks = new QScatterSeries;
+        marks->setName(QStringLiteral("потеря не уместилась в поле отчёта (********): выше допустимой"));
+        marks->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+        marks->setMarkerSize(11);
+        marks->setColor(QColor(0xd0, 0x10, 0x10));
+        maxY = std::max(maxY, 1.0) * 1.1;
+        for (const double x : overflowAt) marks->append(x, maxY);
+        all.push_back(marks);
+    }
     finish(chart, all, QStringLiteral("Потеря напряжения, %"), maxX, maxY);
     return chart;
 }
@@ -134,7 +159,7 @@ QChart* CompareProfileChart(const TCompareVariant& a, const TCompareVariant& b, 
 QChart* CompareShortCircuitChart(const TCompareVariant& a, const TCompareVariant& b, int lineNumb) {
     auto* chart = new QChart;
     chart->setTitle(QStringLiteral("Линия %1: токи короткого замыкания по длине, А и Б").arg(lineNumb));
-    std::vector<QLineSeries*> all;
+    std::vector<QXYSeries*> all;
     double maxX = 0, maxY = 0;
     double trips[2] = {0, 0};
     for (int v = 0; v < 2; ++v) {

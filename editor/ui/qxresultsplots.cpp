@@ -80,7 +80,7 @@ void hideRepeatedMarkers(QChart* chart) {
 
 }  // namespace
 
-double LossAtNode(const TResultSection& s, int period) { return lossAt(s, period); }
+double LossAtNode(const TResultSection& s, int period) { return lossRank(s, period); }
 void HideRepeatedMarkers(QChart* chart) { hideRepeatedMarkers(chart); }
 
 QString LineTitle(const TResults& r, int lineIndex) {

@@ -34,7 +34,8 @@ QChart* ShortCircuitChart(const editor::TResults& results, int lineIndex);
 double TripCurrentKa(const editor::TResults& results, int lineIndex);
 
 // Loss (%) at the end node of a section for a season-period (index into kPeriodNames); the
-// section's day / evening maximum when the report has no losses per node.
+// section's day / evening maximum when the report has no losses per node. A loss too large for
+// its field ("********") is infinite: above every other and every limit, and never drawn.
 double LossAtNode(const editor::TResultSection& s, int period);
 // Shows each legend entry once (a line has a series per path).
 void HideRepeatedMarkers(QChart* chart);

@@ -12,7 +12,9 @@
 
 #include "common/codepage.h"
 #include "common/textfile.h"
+#include "editor/qxcompare.h"
 #include "editor/qxexport.h"
+#include "editor/ui/qxcompareplots.h"
 #include "editor/ui/qxresultspdf.h"
 #include "testing/results_testing.h"
 
@@ -100,6 +102,44 @@ TEST(ResultsOverflow, ALossPrintedAsAsterisksIsAboveEveryLimitAndNeverPlottedAtZ
 
     // The PDF paints the same chart.
     EXPECT_FALSE(ResultsPdf(r, limits, "village", DrawingTitleOf(r, "village")).isEmpty());
+}
+
+// The comparison's profile draws the overflowed loss as the results window does: no point at
+// its distance on the curve of variant А, a marker above both variants' curves instead.
+TEST(ResultsOverflow, TheComparisonProfileNeverPlotsItAtZero) {
+    TResultLimits limits;
+    limits.AllowedLoss = 7.5;
+    const TCompareVariant a{"А", overflowedSample(), limits};
+    testing::EngineRun run;
+    const auto job = readFileBytes(std::string(Q04_DEFAULT_SOURCE_DIR) + "/resources/samples/village.txt");
+    ASSERT_TRUE(job);
+    const TReadResult read = ReadResults(run.output(*job));
+    ASSERT_TRUE(read.Results) << read.Error;
+    const TCompareVariant b{"Б", *read.Results, limits};
+
+    std::unique_ptr<QChart> chart(CompareProfileChart(a, b, 1));
+    int marks = 0;
+    double curvesTop = 0, markY = 0;
+    for (QAbstractSeries* series : chart->series()) {
+        if (auto* scatter = qobject_cast<QScatterSeries*>(series)) {
+            for (const QPointF& p : scatter->points()) {
+                EXPECT_EQ(p.x(), 480);
+                markY = p.y();
+                ++marks;
+            }
+            continue;
+        }
+        auto* line = qobject_cast<QLineSeries*>(series);
+        ASSERT_TRUE(line);
+        if (line->name().startsWith(QStringLiteral("допустимая"))) continue;
+        for (const QPointF& p : line->points()) {
+            if (line->name().startsWith(QStringLiteral("А:"))) EXPECT_NE(p.x(), 480) << "at " << p.y() << " %";
+            curvesTop = std::max(curvesTop, p.y());
+        }
+    }
+    EXPECT_EQ(marks, 1);
+    EXPECT_GT(markY, curvesTop);
+    EXPECT_GT(markY, limits.AllowedLoss);
 }
 
 }  // namespace
