@@ -15,7 +15,7 @@ TEST(LineSource, StreamedLinesAreTheSplitLines) {
     const std::string path =
         (std::filesystem::temp_directory_path() / ("q04-lines-" + std::to_string(getpid()))).string();
     std::string longLine(70000, 'x');
-    for (const std::string text : {std::string("a\r\nb\n\n\r\nc"), std::string("one\r\n"), std::string(""),
+    for (const std::string& text : {std::string("a\r\nb\n\n\r\nc"), std::string("one\r\n"), std::string(""),
                                    std::string("\n"), "x\n" + longLine + "\r\ny\n" + longLine}) {
         SCOPED_TRACE(text.substr(0, 20));
         ASSERT_TRUE(writeFileBytes(path, text));

@@ -48,7 +48,7 @@ TResults network(int kva, const std::string& line2Wire, double line2Loss, double
     return r;
 }
 
-TCompareVariant variant(std::string name, TResults r) { return {std::move(name), std::move(r), TResultLimits{7.5, {}, {}}}; }
+TCompareVariant variant(std::string name, TResults r) { return {std::move(name), std::move(r), TResultLimits{7.5, {}, {}, {}}}; }
 
 bool anyChangedCell(const std::vector<TResultTable>& tables) {
     for (const TResultTable& t : tables)

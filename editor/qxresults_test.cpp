@@ -428,7 +428,7 @@ Outcome mutateAll(const std::string& output, std::size_t stride) {
 
 // Under the sanitizer every byte costs many times as much: a fixed sample of the positions
 // there, every position otherwise. The line mutations are always all done.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(Q04_SANITIZED)
 constexpr std::size_t kStride = 29;
 constexpr std::size_t kLongStride = 83;
 #else

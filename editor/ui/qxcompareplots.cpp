@@ -101,8 +101,9 @@ QChart* CompareProfileChart(const TCompareVariant& a, const TCompareVariant& b, 
             period = eveningMax > dayMax ? evening : day;
             periodName = QString::fromUtf8(editor::kPeriodNames[period]);
         }
+        const bool byPeriod = day >= 0;
         const auto loss = [&](const TResultSection& s) {
-            if (day >= 0) return LossAtNode(s, period);
+            if (byPeriod) return LossAtNode(s, period);
             return std::max(LossAtNode(s, 0), LossAtNode(s, 1));  // day and evening maxima
         };
         for (const auto& path : LineEndPaths(r, line)) {

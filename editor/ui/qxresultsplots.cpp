@@ -47,7 +47,6 @@ const TNum& lossNum(const TResultSection& s, int period) {
     if (s.HasNodeLosses) return s.NodeLoss[static_cast<std::size_t>(period)];
     return period % 2 == 0 ? s.DayLoss : s.EveningLoss;
 }
-double lossAt(const TResultSection& s, int period) { return value(lossNum(s, period)); }
 // The same for finding the largest: a loss too large for its field is larger than any.
 double lossRank(const TResultSection& s, int period) {
     const TNum& n = lossNum(s, period);
