@@ -109,19 +109,17 @@ TEST_F(SafeFileTest, WritesDevicesAndFifosInPlace) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
-// A FIFO nobody reads: the writer gives up as soon as the program is asked to end.
+// A FIFO nobody reads: the writer waits, asking whether to give up, and gives up as soon as the
+// program is asked to end (here at its fifth question).
 TEST_F(SafeFileTest, AWaitForAFifoReaderEndsWhenCancelled) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
-    static std::atomic<bool> stop{false};
-    SetWriteCancellation([] { return stop.load(); });
-    std::thread later([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        stop = true;
-    });
+    static int asked = 0;
+    asked = 0;
+    SetWriteCancellation([] { return ++asked >= 5; });
     QString error;
     EXPECT_FALSE(WriteFileSafely(path("fifo"), "x", &error));
-    later.join();
     SetWriteCancellation(nullptr);
+    EXPECT_EQ(asked, 5);
     EXPECT_TRUE(error.contains("Прервано")) << error.toStdString();
 }
 

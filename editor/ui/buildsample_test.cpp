@@ -1,6 +1,7 @@
 // The sample village project built from nothing in the main window, as a user does it, saved
 // and compared with examples/village.q04 value by value; and the pictures of the lines editor
 // and its dialogs for the README.
+#include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -310,7 +311,8 @@ private slots:
         form.ElDemandDlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.ElDemandDlg));
         QCOMPARE(form.ElDemandDlg->SelectedCode(), 355);
-        QTest::qWait(50);
+        // The graph is laid out and its point values placed.
+        QTRY_VERIFY(!form.ElDemandDlg->Chart->plotArea().isEmpty() && form.ElDemandDlg->PointLabels.size() == 4);
         savePicture(*form.ElDemandDlg, "consumer-catalogue.png");
         form.ElDemandDlg->hide();
     }
