@@ -47,7 +47,7 @@ struct Run {
 // Runs argv in `dir` with standard input and output on /dev/null; exits on a failure.
 // `out`: where its standard output goes; `env`: settings added to this program's environment.
 Run spawnOnce(const std::vector<std::string>& argv, const fs::path& dir, const std::string& out = "/dev/null",
-              const std::vector<std::string>& env = {}) {
+              const std::vector<std::string>& env = {}, bool watchMemory = false) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -78,14 +78,20 @@ Run spawnOnce(const std::vector<std::string>& argv, const fs::path& dir, const s
     int status = 0;
     rusage usage{};
     const std::string comm = fs::path(argv[0]).filename().string().substr(0, 15);
-    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
-        std::ifstream proc("/proc/" + std::to_string(pid) + "/status");
-        bool started = false;  // the exec has happened: the name is the program's
-        for (std::string l; std::getline(proc, l);) {
-            if (l.rfind("Name:", 0) == 0) started = l.find(comm) != std::string::npos;
-            if (started && l.rfind("VmHWM:", 0) == 0) hwmKb = std::max(hwmKb, std::atol(l.c_str() + 6));
+    // Watching takes a share of the machine (a look every 0.5 ms), which a 2-core machine then
+    // lacks for the child and the X server: only the case that reports memory watches.
+    if (!watchMemory) {
+        wait4(pid, &status, 0, &usage);
+    } else {
+        while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+            std::ifstream proc("/proc/" + std::to_string(pid) + "/status");
+            bool started = false;  // the exec has happened: the name is the program's
+            for (std::string l; std::getline(proc, l);) {
+                if (l.rfind("Name:", 0) == 0) started = l.find(comm) != std::string::npos;
+                if (started && l.rfind("VmHWM:", 0) == 0) hwmKb = std::max(hwmKb, std::atol(l.c_str() + 6));
+            }
+            usleep(500);
         }
-        usleep(500);
     }
     const auto wall = std::chrono::steady_clock::now() - start;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -141,7 +147,7 @@ int main(int argc, char** argv) {
         std::vector<double> perJob;
         long rss = 0;
         for (int r = 0; r < std::max(3, reps / 5); ++r) {
-            const Run run = spawnOnce({engine}, work);
+            const Run run = spawnOnce({engine}, work, "/dev/null", {}, true);
             perJob.push_back(run.cpuMs / 1000);
             rss = std::max(rss, run.peakKb);
         }

@@ -366,12 +366,12 @@ void TFrameLinesGrid::AttachProject(TDocument* doc) {
     UpdateActions();
 }
 
-void TFrameLinesGrid::SetSectionDialog(TFormParcel* dialog) { parcelDlg_ = dialog; }
+void TFrameLinesGrid::SetSectionDialog(std::function<TFormParcel*()> dialog) { givenParcelDlg_ = std::move(dialog); }
 
 void TFrameLinesGrid::SetLineModifier(LineModifier modifier) { modifier_ = std::move(modifier); }
 
 TFormParcel& TFrameLinesGrid::sectionDialog() {
-    if (!parcelDlg_) parcelDlg_ = new TFormParcel(this);
+    if (!parcelDlg_) parcelDlg_ = givenParcelDlg_ ? givenParcelDlg_() : new TFormParcel(this);
     return *parcelDlg_;
 }
 

@@ -99,9 +99,9 @@ public:
 
     // Remembers the document and follows its changes; sets up the grids and the actions.
     void AttachProject(TDocument* doc);
-    // The dialogs the commands use, created once by the main window; the frame makes its own
-    // when none is given.
-    void SetSectionDialog(TFormParcel* dialog);
+    // The dialogs the commands use, given by the main window (which makes each on its first
+    // use); the frame makes its own when none is given.
+    void SetSectionDialog(std::function<TFormParcel*()> dialog);
     void SetLineModifier(LineModifier modifier);
 
     // Both grids anew from the document, the first line shown (after New and Open).
@@ -174,6 +174,7 @@ private:
     int rowOfParcel(int parcel) const;
 
     QPointer<TDocument> doc_;
+    std::function<TFormParcel*()> givenParcelDlg_;
     TFormParcel* parcelDlg_ = nullptr;
     LineModifier modifier_;
     int shownLine_ = -1;

@@ -147,24 +147,29 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     CreateContent();
 
     // The dialogs live as long as the window.
-    AboutBox = new TAboutBox(this);
-    savePrompt_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Сохранение"),
-                                  QStringLiteral("Сохранить проект ?"),
-                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
-    savePrompt_->setDefaultButton(QMessageBox::Save);
-    savePrompt_->setEscapeButton(QMessageBox::Cancel);
-    savePrompt_->button(QMessageBox::Save)->setText(QStringLiteral("&Сохранить"));
-    savePrompt_->button(QMessageBox::Discard)->setText(QStringLiteral("&Не сохранять"));
-    savePrompt_->button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+    AboutBox = TMadeOnUse<TAboutBox>([this] { return new TAboutBox(this); });
+    savePrompt_ = TMadeOnUse<QMessageBox>([this] {
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Сохранение"), QStringLiteral("Сохранить проект ?"),
+                                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+        box->setDefaultButton(QMessageBox::Save);
+        box->setEscapeButton(QMessageBox::Cancel);
+        box->button(QMessageBox::Save)->setText(QStringLiteral("&Сохранить"));
+        box->button(QMessageBox::Discard)->setText(QStringLiteral("&Не сохранять"));
+        box->button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+        return box;
+    });
     CableItemDlg = new TCableItemDlg(this);
     CableEditDlg = new TCableEditDlg(cables_, *CableItemDlg, this);
-    ElDemandDlg = new TElDenandDlg(catalogue_, this);
-    FormLineModif = new TFormLineModif(&cables_, this);
-    FormParcel = new TFormParcel(this);
-    FormParcel->SetReferences(CableEditDlg, &catalogue_, ElDemandDlg);
+    ElDemandDlg = TMadeOnUse<TElDenandDlg>([this] { return new TElDenandDlg(catalogue_, this); });
+    FormLineModif = TMadeOnUse<TFormLineModif>([this] { return new TFormLineModif(&cables_, this); });
+    FormParcel = TMadeOnUse<TFormParcel>([this] {
+        auto* dialog = new TFormParcel(this);
+        dialog->SetReferences(CableEditDlg, &catalogue_, ElDemandDlg.get());
+        return dialog;
+    });
     CreateLinesGrid();
-    FormProject = new TFormProject(reg_->Zones(), this);
-    FormZachita = new TFormZachita(reg_->Schemes(), this);
+    FormProject = TMadeOnUse<TFormProject>([this] { return new TFormProject(reg_->Zones(), this); });
+    FormZachita = TMadeOnUse<TFormZachita>([this] { return new TFormZachita(reg_->Schemes(), this); });
 
     StartUp();
     ReadSettings();
@@ -233,7 +238,7 @@ void TMainForm::CreateLinesGrid() {
     LinesGrid->setObjectName("FrameLinesGrid");
     linesHost_->layout()->addWidget(LinesGrid);
     LinesGrid->AttachProject(document_);
-    LinesGrid->SetSectionDialog(FormParcel);
+    LinesGrid->SetSectionDialog([this] { return FormParcel.get(); });
     LinesGrid->SetLineModifier([this](QWidget*, editor::TParcelList& line) {
         FormLineModif->FillFromLine(line);
         if (!RunDialog(*FormLineModif)) return false;
@@ -386,17 +391,17 @@ void TMainForm::CreateContent() {
         UpdateCaption();
     });
     connect(document_, &TDocument::Replaced, this, [this] {
-        FormProject->Fill(Work());
-        FormZachita->Fill(Work());
+        if (FormProject.made()) FormProject->Fill(Work());
+        if (FormZachita.made()) FormZachita->Fill(Work());
         RefreshSummary();
         UpdateCaption();
     });
     connect(document_, &TDocument::SavedAs, this, &TMainForm::UpdateCaption);
 }
 
-// Start-up once every dialog exists: the cable directory, the wire marks, the engine and its
-// files in the private work directory, the consumer catalogue (whose file is needed only for
-// this), then a fresh project.
+// Start-up once the cable directory's dialogs exist: the cable directory, the wire marks, the
+// engine and its files in the private work directory, the consumer catalogue (whose file is
+// needed only for this), then a fresh project.
 void TMainForm::StartUp() {
     // The user's own copy of the cable directory when there is one, else the one shipped.
     CableEditDlg->LoadDirectory(reg_->ExeDir());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editor/qxdata.h"
+#include "editor/ui/madeonuse.h"
 #include "editor/ui/qxdocument.h"
 #include "refdata/qxcablesdata.h"
 #include "refdata/qxeldemanddata.h"
@@ -152,18 +153,19 @@ public:
     QPushButton* ButZachClean;
     QLabel* LabInfo;
 
-    // Dialogs, created once with the window.
-    TAboutBox* AboutBox;
+    // Dialogs. The cable directory's are made with the window (the directory is read through
+    // them at the start); the others when first used, so that the window appears sooner.
+    TMadeOnUse<TAboutBox> AboutBox;
     TCableItemDlg* CableItemDlg;
     TCableEditDlg* CableEditDlg;
-    TElDenandDlg* ElDemandDlg;
-    TFormLineModif* FormLineModif;
-    TFormParcel* FormParcel;
+    TMadeOnUse<TElDenandDlg> ElDemandDlg;
+    TMadeOnUse<TFormLineModif> FormLineModif;
+    TMadeOnUse<TFormParcel> FormParcel;
 
     // The lines and sections editor, in the lower part of the window.
     TFrameLinesGrid* LinesGrid;
-    TFormProject* FormProject;
-    TFormZachita* FormZachita;
+    TMadeOnUse<TFormProject> FormProject;
+    TMadeOnUse<TFormZachita> FormZachita;
 
     // Recently opened projects, newest first.
     QStringList RecentProjects() const { return recent_; }
@@ -198,7 +200,7 @@ private:
     refdata::TCableList cables_;
     refdata::TElDemandList catalogue_;
     QWidget* linesHost_ = nullptr;
-    QMessageBox* savePrompt_ = nullptr;
+    TMadeOnUse<QMessageBox> savePrompt_;
     QMenu* recentMenu_ = nullptr;
     QStringList recent_;
     bool shutDown_ = false;
