@@ -158,13 +158,17 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         box->button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
         return box;
     });
-    CableItemDlg = new TCableItemDlg(this);
-    CableEditDlg = new TCableEditDlg(cables_, *CableItemDlg, this);
+    CableItemDlg = TMadeOnUse<TCableItemDlg>([this] { return new TCableItemDlg(this); });
+    CableEditDlg = TMadeOnUse<TCableEditDlg>([this] {
+        auto* dialog = new TCableEditDlg(cables_, *CableItemDlg, this);
+        dialog->LoadDirectory(reg_->ExeDir());
+        return dialog;
+    });
     ElDemandDlg = TMadeOnUse<TElDenandDlg>([this] { return new TElDenandDlg(catalogue_, this); });
     FormLineModif = TMadeOnUse<TFormLineModif>([this] { return new TFormLineModif(&cables_, this); });
     FormParcel = TMadeOnUse<TFormParcel>([this] {
         auto* dialog = new TFormParcel(this);
-        dialog->SetReferences(CableEditDlg, &catalogue_, ElDemandDlg.get());
+        dialog->SetReferences(CableEditDlg.get(), &catalogue_, ElDemandDlg.get());
         return dialog;
     });
     CreateLinesGrid();
@@ -399,12 +403,12 @@ void TMainForm::CreateContent() {
     connect(document_, &TDocument::SavedAs, this, &TMainForm::UpdateCaption);
 }
 
-// Start-up once the cable directory's dialogs exist: the cable directory, the wire marks, the
-// engine and its files in the private work directory, the consumer catalogue (whose file is
-// needed only for this), then a fresh project.
+// Start-up: the cable directory, the wire marks, the engine and its files in the private work
+// directory, the consumer catalogue (whose file is needed only for this), then a fresh project.
 void TMainForm::StartUp() {
-    // The user's own copy of the cable directory when there is one, else the one shipped.
-    CableEditDlg->LoadDirectory(reg_->ExeDir());
+    // The user's own copy of the cable directory when there is one, else the one shipped (its
+    // dialog, once made, reads it again as it is on disk then).
+    cables_.Load(refdata::CableFileToRead(reg_->ExeDir()));
     refdata::WireMarks();
 
     QString error;

@@ -153,11 +153,10 @@ public:
     QPushButton* ButZachClean;
     QLabel* LabInfo;
 
-    // Dialogs. The cable directory's are made with the window (the directory is read through
-    // them at the start); the others when first used, so that the window appears sooner.
+    // Dialogs, each made when first used, so that the window appears sooner.
     TMadeOnUse<TAboutBox> AboutBox;
-    TCableItemDlg* CableItemDlg;
-    TCableEditDlg* CableEditDlg;
+    TMadeOnUse<TCableItemDlg> CableItemDlg;
+    TMadeOnUse<TCableEditDlg> CableEditDlg;
     TMadeOnUse<TElDenandDlg> ElDemandDlg;
     TMadeOnUse<TFormLineModif> FormLineModif;
     TMadeOnUse<TFormParcel> FormParcel;
