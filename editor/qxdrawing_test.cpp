@@ -226,5 +226,30 @@ TEST(DxfText, TheFileHasItsUnitsCodePageAndVersion) {
     EXPECT_NE(bytes->find(cp1251("kluchi-ЭС")), std::string::npos);
 }
 
+// The dimension style names the text style "Standard" by its handle, and the same drawing gives
+// the same bytes every time.
+TEST(DxfText, TheDimensionStyleNamesTheStandardTextStyle) {
+    const TDrawing drawing = BuildNetworkDrawing(network(1, 2), {}, title());
+    const std::optional<std::string> bytes = DxfBytes(drawing, nullptr);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(DxfBytes(drawing, nullptr), bytes);
+    // The value of the first group `code` after `from`.
+    auto valueAfter = [&](std::size_t from, const std::string& code) -> std::string {
+        const std::size_t at = bytes->find("\n" + code + "\n", from);
+        if (at == std::string::npos) return {};
+        const std::size_t start = at + code.size() + 2;
+        return bytes->substr(start, bytes->find('\n', start) - start);
+    };
+    const std::size_t standard = bytes->find("\nAcDbTextStyleTableRecord\n  2\nStandard\n");
+    const std::size_t style = bytes->rfind("\nSTYLE\n", standard);
+    const std::size_t dimstyle = bytes->find("\nDIMSTYLE\n105\n");
+    ASSERT_NE(standard, std::string::npos);
+    ASSERT_NE(style, std::string::npos);
+    ASSERT_NE(dimstyle, std::string::npos);
+    const std::string handle = valueAfter(style, "  5");
+    EXPECT_FALSE(handle.empty());
+    EXPECT_EQ(valueAfter(dimstyle, "340"), handle);
+}
+
 }  // namespace
 }  // namespace q04::editor

@@ -86,7 +86,7 @@ public:
         }
         dw_.tableEnd();
         dw_.tableStyle(2);
-        style("Standard");
+        const unsigned long standard = style("Standard");
         style(kStyle);
         dw_.tableEnd();
         dxf_.writeView(dw_);
@@ -94,7 +94,7 @@ public:
         dw_.tableAppid(1);
         dxf_.writeAppid(dw_, "ACAD");
         dw_.tableEnd();
-        dxf_.writeDimStyle(dw_, 2.5, 1.25, 0.625, 0.625, 2.5);
+        dimStyle(standard);
         dxf_.writeBlockRecord(dw_);
         for (const TDwgBlock& b : d.Blocks) dxf_.writeBlockRecord(dw_, b.Name);
         dw_.tableEnd();
@@ -127,9 +127,10 @@ public:
 private:
     // A text style on the TrueType font: its file in group 3 and, as AutoCAD keeps it, the
     // family in the ACAD extended data (dxflib's writeStyle leaves group 3 empty).
-    void style(const char* name) {
+    // Returns the style's handle.
+    unsigned long style(const char* name) {
         dw_.dxfString(0, "STYLE");
-        dw_.handle();
+        const unsigned long handle = dw_.handle();
         dw_.dxfString(100, "AcDbSymbolTableRecord");
         dw_.dxfString(100, "AcDbTextStyleTableRecord");
         dw_.dxfString(2, name);
@@ -144,6 +145,49 @@ private:
         dw_.dxfString(1001, "ACAD");
         dw_.dxfString(1000, kFontFamily);
         dw_.dxfInt(1071, 0);
+        return handle;
+    }
+
+    // The dimension style table with its one style "Standard", whose texts are in the text
+    // style `textStyle` (group 340, by handle). dxflib's writeDimStyle takes that handle from its
+    // own writeStyle, which the styles above do not go through: it wrote a handle that named no
+    // style, a different one in every run.
+    void dimStyle(unsigned long textStyle) {
+        dw_.dxfString(0, "TABLE");
+        dw_.dxfString(2, "DIMSTYLE");
+        dw_.dxfHex(5, 0xA);
+        dw_.dxfString(100, "AcDbSymbolTable");
+        dw_.dxfInt(70, 1);
+        dw_.dxfString(100, "AcDbDimStyleTable");
+        dw_.dxfInt(71, 0);
+        dw_.dxfString(0, "DIMSTYLE");
+        dw_.dxfHex(105, 0x27);  // among the fixed handles below those handed out (from 0x30)
+        dw_.dxfString(100, "AcDbSymbolTableRecord");
+        dw_.dxfString(100, "AcDbDimStyleTableRecord");
+        dw_.dxfString(2, "Standard");
+        dw_.dxfReal(41, 2.5);     // arrow size
+        dw_.dxfReal(42, 0.625);   // extension line offset
+        dw_.dxfReal(43, 3.75);    // baseline spacing
+        dw_.dxfReal(44, 1.25);    // extension line extension
+        dw_.dxfInt(70, 0);
+        dw_.dxfInt(73, 0);        // texts inside the extension lines horizontal
+        dw_.dxfInt(74, 0);        // texts outside them horizontal
+        dw_.dxfInt(77, 1);        // text above the dimension line
+        dw_.dxfInt(78, 8);        // no zero feet suppression
+        dw_.dxfReal(140, 2.5);    // text height
+        dw_.dxfReal(141, 2.5);    // centre mark size
+        dw_.dxfReal(143, 0.03937007874016);  // alternate units: inches per millimetre
+        dw_.dxfReal(147, 0.625);  // gap around the text
+        dw_.dxfInt(171, 3);       // alternate units' decimal places
+        dw_.dxfInt(172, 1);       // dimension line drawn between the extension lines
+        dw_.dxfInt(271, 2);       // decimal places
+        dw_.dxfInt(272, 2);       // decimal places of tolerances
+        dw_.dxfInt(274, 3);       // decimal places of alternate tolerances
+        dw_.dxfInt(278, 44);      // decimal separator ","
+        dw_.dxfInt(283, 0);
+        dw_.dxfInt(284, 8);
+        dw_.dxfHex(340, static_cast<int>(textStyle));
+        dw_.dxfString(0, "ENDTAB");
     }
 
     void header(const TDrawing& d) {

@@ -79,8 +79,9 @@ run() {  # $1: the program, $2: its output directory
 }
 run "$old" "$work/old"
 run "$new" "$work/new"
-# The DXF's dimension style names its text style by a handle dxflib never sets (group 340): a
-# different number at every run, so it is left out of the comparison.
+# Builds older than the dimension style written by the program itself named its text style by a
+# handle dxflib never set (group 340), a different number at every run: that handle is left out
+# of the comparison, so that such a build can still be compared with a newer one.
 for dxf in "$work"/old/*.dxf "$work"/new/*.dxf; do
     [ -e "$dxf" ] || continue
     awk '{ print (previous ~ /^ *340$/ ? "(handle)" : $0); previous = $0 }' "$dxf" >"$dxf.tmp" && mv "$dxf.tmp" "$dxf"

@@ -49,6 +49,9 @@ for layer in ("NETWORK", "DEVICES", "LABELS", "DIMENSIONS", "FRAME"):
     check(layer in doc.layers, "layer " + layer)
 style = doc.styles.get("Q04")
 check(style is not None and style.dxf.font.lower() == "arial.ttf", "text style Q04 on arial.ttf")
+dimstyle = doc.dimstyles.get("Standard")
+check(dimstyle is not None and dimstyle.dxf.get("dimtxsty") == "Standard",
+      "dimension style Standard on the text style Standard")
 for block in ("BREAKER", "FUSE", "NODE", "NODE_ADDED", "CONSUMER", "MOTOR", "TRANSFORMER_YY"):
     check(block in doc.blocks, "block " + block)
 
