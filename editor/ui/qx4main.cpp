@@ -146,7 +146,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     CreateMenus();
     CreateContent();
 
-    // The dialogs live as long as the window.
+    // Each dialog is made when first used and lives as long as the window.
     AboutBox = TMadeOnUse<TAboutBox>([this] { return new TAboutBox(this); });
     savePrompt_ = TMadeOnUse<QMessageBox>([this] {
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Сохранение"), QStringLiteral("Сохранить проект ?"),
