@@ -8,6 +8,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -247,6 +248,31 @@ TEST(ResultsWindow, ClosesWithEscCtrlWAndItsButton) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); })) << c.name;
         delete window.data();
     }
+}
+
+// Esc in the report's find field empties the field; the next Esc closes the window.
+TEST(ResultsWindow, EscInTheFindFieldEmptiesItFirst) {
+    testing::EngineRun run;
+    ASSERT_TRUE(run.ready());
+    TResultLimits limits;
+    const TResults results = calculated(run, testing::twoLineProject(), &limits);
+    QPointer<TFormResults> window = new TFormResults(results, limits, QStringLiteral("village"), QDateTime::currentDateTime());
+    window->Tabs()->setCurrentIndex(5);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* find = window->findChild<QLineEdit*>(QStringLiteral("EditFind"));
+    ASSERT_TRUE(find);
+    find->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find->hasFocus(); }));
+    QTest::keyClicks(find, QStringLiteral("3f"));
+    QTest::keyClick(find, Qt::Key_Escape);
+    EXPECT_TRUE(find->text().isEmpty());
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    QTest::keyClick(find, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
+    delete window.data();
 }
 
 // The summary's chart of the seasonal loads writes the season names whole, also when the

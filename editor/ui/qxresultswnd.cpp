@@ -208,16 +208,21 @@ TFormResults::TFormResults(editor::TResults results, editor::TResultLimits limit
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(compare->mapToGlobal(QPoint(0, compare->height())));
     });
-    // Closed like a document window: Esc, Ctrl+W or the button.
+    // Closed like a document window: Esc, Ctrl+W or the button. Esc in the report's find field
+    // first empties the field, as in a browser's find bar.
     auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
     close->setObjectName(QStringLiteral("ButClose"));
     close->setToolTip(QStringLiteral("Закрыть окно результатов (Esc, Ctrl+W)"));
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
-    }
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (findText_ && findText_->hasFocus() && !findText_->text().isEmpty()) findText_->clear();
+        else this->close();
+    });
+    auto* closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    closeKey->setContext(Qt::WindowShortcut);
+    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(compare);
     buttons->addStretch(1);
