@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs the whole test suite: a normal build and one with the address and
-# undefined-behaviour sanitizers (clang++), each with all its tests; then every reader's fuzzing
-# harness (libFuzzer, from the sanitizer build) for a short fixed time. Each stage ends with a line giving
-# its wall-clock time and the CPU time (user + system) of all its processes.
+# Runs the whole test suite: a normal build and one with the address and undefined-behaviour
+# sanitizers (clang++), each with all its tests; then every reader's fuzzing harness (libFuzzer,
+# from the sanitizer build) for a short fixed time. Each stage ends with a line giving its
+# wall-clock time and the CPU time (user + system) of all its processes.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh --deps-only

@@ -21,8 +21,6 @@ public:
     T* operator->() { return get(); }
     T& operator*() { return *get(); }
     operator T*() { return get(); }
-    // True once it was made (a part not made yet has nothing to bring up to date).
-    bool made() const { return made_ != nullptr; }
 
 private:
     std::function<T*()> make_;

@@ -395,8 +395,6 @@ void TMainForm::CreateContent() {
         UpdateCaption();
     });
     connect(document_, &TDocument::Replaced, this, [this] {
-        if (FormProject.made()) FormProject->Fill(Work());
-        if (FormZachita.made()) FormZachita->Fill(Work());
         RefreshSummary();
         UpdateCaption();
     });
