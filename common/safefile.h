@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/safewrite.h"
+
 namespace q04 {
 
 struct TWriteRules {
@@ -38,10 +40,5 @@ bool WriteFileSafely(const QString& path, QByteArrayView bytes, QString* error, 
 // The rules alone, without writing: false with the message WriteFileSafely would give when the
 // path can never be written (an input, a directory, a read-only file, another user's link).
 bool MayWriteFile(const QString& path, QString* error, const TWriteRules& rules = {});
-
-// Asked while the writer waits for the reader of a FIFO or for room in it: true gives up the
-// write (the program was asked to end). Set once by the program; none by default.
-using TWriteCancelled = bool (*)();
-void SetWriteCancellation(TWriteCancelled cancelled);
 
 }  // namespace q04

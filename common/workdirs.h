@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "common/tempdirs.h"
+
 namespace q04 {
 
 // The temporary directory: the one the environment names (TMPDIR) when it is a writable
@@ -19,8 +21,5 @@ QString TempDirPath();
 // A new private work directory; nothing when none can be made.
 std::unique_ptr<QTemporaryDir> MakeWorkDir();
 
-// Removes the work directories of this user's programs that no longer run (a directory of
-// ours, not a link, whose process is gone). Returns how many were removed.
-int RemoveDeadWorkDirs();
 
 }  // namespace q04

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editor/qxdata.h"
+#include "editor/qxjob.h"
 
 namespace q04::refdata {
 class TMainReg;
@@ -37,49 +38,8 @@ struct TCheckFailure {
 };
 std::optional<TCheckFailure> CheckProjectAt(const TQuorv04_Project& project);
 
-// The two object-name lines of the job (each read as 78 characters by the engine): the name
-// with control characters as blanks, its first 78 bytes on the first line and the next 78 on
-// the second.
-std::pair<std::string, std::string> JobNameLines(const std::string& name);
-
-// The node numbers the engine sees. Node 1 is the busbar shared by all lines. When the other
-// node numbers of the project are unique across its lines and within 2..999 they are written
-// as entered; otherwise every (line, node) pair gets an engine number of its own, 2, 3, ... in
-// the order of the lines and sections, and Entries maps them back to what the user entered.
-struct TNodeMap {
-    struct Entry {
-        int EngineNode = 0;
-        int LineNumb = 0;  // the line's number as the user gave it
-        int UserNode = 0;
-    };
-    bool Renumbered = false;
-    std::vector<Entry> Entries;  // only when renumbered, by engine node
-    int EngineNodeOf(std::size_t lineIndex, int userNode) const;
-
-private:
-    friend std::optional<TNodeMap> NodeNumbering(const TQuorv04_Project& project);
 // Why NodeNumbering gave nothing.
 QString TooManyNodesMessage();
-    std::vector<std::vector<std::pair<int, int>>> byLine_;  // per line: (user node, engine node)
-};
-
-// The numbering of a project; nothing when it needs more than the 998 node numbers (2..999)
-// the engine has.
-std::optional<TNodeMap> NodeNumbering(const TQuorv04_Project& project);
-// Why NodeNumbering gave nothing.
-QString TooManyNodesMessage();
-
-// The whole job file for a checked project: Windows-1251, every line ending in CR LF, every
-// value followed by a comma; table 4 ends with a line of one blank.
-//   Node numbers as NodeNumbering gives them (as entered when they are unique across lines).
-//   Table 2 value 22 (the construction-cost region, which the costs do not depend on) is 1.
-//   Table 3 value 6 + c is the production mark of the c-th line of the project, the ZachMask
-//   bit of its number (0 for a number outside 1..16). Table 4 value 7 is 2 with bSection,
-//   otherwise 0. The given wires (values 15..21) are written when the phase wire has a nominal
-//   cross-section and 1..3 phases; the neutral and lighting wires then when theirs is nominal;
-//   all three carry the phase wire's mark number (for a cable its type code). bPassage,
-//   bChangeWires, bExistentWires and Montage feed nothing.
-std::string JobText(const TQuorv04_Project& project);
 
 // Where the command works, in the file system's encoding (TMainReg's paths).
 struct TCalcSetup {
@@ -117,7 +77,7 @@ enum class TCalcOutcome {
 };
 
 // What the window presents after the command.
-struct TCalcResult {
+struct TCalcResult : TEngineFindings {
     TCalcOutcome Outcome = TCalcOutcome::CheckFailed;
     // Why the command stopped: the check's text, "Не открывается файл " + path + the reason (or
     // "Не записывается файл " + path + the reason), or what happened to the engine followed by
@@ -127,28 +87,12 @@ struct TCalcResult {
     int ExitCode = -1;   // the engine's exit status when it ended by itself
     std::string Output;  // the text of OutputPath, Windows-1251, whenever the engine ended by itself
     std::string EngineConsole;  // what the engine wrote to its console (stdout and stderr)
-    // The two object-name lines of the job, as JobNameLines gave them: the engine echoes them,
-    // and only what it writes after that echo counts as its diagnostics and report.
-    std::pair<std::string, std::string> NameLines;
-    // Diagnostics found in Output: the closed-or-broken-network text, and the positions in
-    // EngineDiagnosticKeys of the other texts present, ascending.
-    bool NetworkBroken = false;
-    std::vector<int> Diagnostics;
-    // The result report is in Output (no blocking diagnostic); never for a run that did not
-    // end normally, whatever part of a report it left.
-    bool ReportWritten = false;
-    // Records in which the engine refused a value or dropped the job or the run (" ЗАДАНИЕ   1
-    // СНЯТО ПО ИЗБЫТКУ ДАННЫХ", " ОШИБКА В ГРАФЕ ..."), trimmed, Windows-1251, in output order.
-    std::vector<std::string> EngineStops;
     TNodeMap Nodes;              // how the project's nodes were numbered for the engine
 
     bool EndedNormally() const { return Outcome == TCalcOutcome::Finished; }
 };
 
-// The engine's diagnostics, report and stops in Output (NetworkBroken, Diagnostics,
-// ReportWritten, EngineStops). They are looked for only in what the engine writes after its
-// echo of the object name (NameLines), and before the report's own copy of the name, so that no
-// object name can pose as a diagnostic or a report. Without that echo there is neither.
+// FindDiagnostics (editor/qxjob.h) on the result's Output.
 void FindDiagnostics(TCalcResult& result);
 
 // A run that ended normally with its output read and its diagnostics found: Finished, and,

@@ -116,31 +116,6 @@ bool writeOutput(const QByteArray& bytes, const QString& path, const QString& pr
     return false;
 }
 
-// What follows the engine's output: the node table when nodes were renumbered, then one line
-// with how the run ended and the diagnostics the engine reported.
-std::string summaryOf(const TCalcResult& result) {
-    std::string text;
-    auto utf8 = [](const std::string& cp1251Text) { return decode(cp1251Text, CodePage::Cp1251); };
-    if (result.Nodes.Renumbered) {
-        text += "\nУзлы расчёта: номер в отчёте = линия, узел\n";
-        for (const auto& e : result.Nodes.Entries)
-            text += "  " + std::to_string(e.EngineNode) + " = линия " + std::to_string(e.LineNumb) + ", узел " +
-                    std::to_string(e.UserNode) + "\n";
-    }
-    std::vector<std::string> found;
-    if (result.NetworkBroken) found.push_back(utf8(refdata::NetworkBrokenKey()));
-    for (const int key : result.Diagnostics)
-        found.push_back(utf8(refdata::EngineDiagnosticKeys()[static_cast<std::size_t>(key)]));
-    for (const std::string& stop : result.EngineStops) found.push_back(utf8(stop));
-    if (result.Outcome != TCalcOutcome::Finished)
-        text += "Итог: расчёт не завершён, отчёт неполон и не может быть использован; диагностика: ";
-    else
-        text += result.ReportWritten ? "Итог: отчёт получен; диагностика: " : "Итог: отчёт не получен; диагностика: ";
-    if (found.empty()) text += "нет";
-    for (std::size_t i = 0; i < found.size(); ++i) text += (i ? "; " : "") + found[i];
-    return text + "\n";
-}
-
 int statusOf(const TCalcResult& result) {
     switch (result.Outcome) {
         case TCalcOutcome::Finished: return result.ReportWritten ? kDone : kNoReport;
@@ -192,7 +167,7 @@ int calculate(const TCliProject& args, const refdata::TMainReg& reg, bool extrac
     int status = statusOf(result);
     if (!result.Output.empty()) {
         std::string text = decode(result.Output, CodePage::Cp1251);
-        text += summaryOf(result);
+        text += RunSummary(result, result.Nodes, result.Outcome == TCalcOutcome::Finished);
         if (!writeOutput(QByteArray::fromStdString(text), args.Out, name)) {
             // The report is not lost: it goes to standard output, the error to standard error.
             if (!args.Out.isEmpty()) writeOutput(QByteArray::fromStdString(text), QString(), name);

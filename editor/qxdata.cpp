@@ -1,8 +1,8 @@
 #include "editor/qxdata.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +14,7 @@
 #include <span>
 
 #include "common/codepage.h"
-#include "common/messages.h"
-#include "common/safefile.h"
+#include "common/systemtext.h"
 #include "editor/inifile.h"
 
 namespace q04::editor {
@@ -342,11 +341,6 @@ void TQuorv04_Project::FromIniText(std::string_view text) {
     }
 }
 
-bool TQuorv04_Project::SaveToFile(const QString& path, QString* error) const {
-    const std::string text = ToIniText();
-    return WriteFileSafely(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), error);
-}
-
 namespace {
 
 // How a key's value is read, to know whether it reads whole.
@@ -421,9 +415,9 @@ bool readsWhole(std::string_view value, ValueKind kind) {
 // Why the file would not come back whole from the document it reads into, so that saving it
 // would drop or change what it holds: a line that is not read, a section or key the program
 // does not keep, one given twice, a value that does not parse. Empty when it reads whole.
-QString wholeReadProblem(std::string_view text, const IniFile& ini) {
+std::string wholeReadProblem(std::string_view text, const IniFile& ini) {
     if (const int line = IniFile::firstSkippedLine(text))
-        return QStringLiteral("файл повреждён или от другой версии программы: строка %1 не читается").arg(line);
+        return "файл повреждён или от другой версии программы: строка " + std::to_string(line) + " не читается";
     // The file sections the counts announce, with the keys each holds.
     std::map<std::string, std::pair<std::span<const KeyKind>, int>> known;
     const auto lower = [](std::string s) {
@@ -440,27 +434,26 @@ QString wholeReadProblem(std::string_view text, const IniFile& ini) {
             for (int k = 0; k < kUserGroups; ++k) known[lower(userSection(parcelSection(i, j), k))] = {kUserKinds, 0};
         }
     }
-    const auto lost = [](const QString& what) {
-        return QStringLiteral("файл повреждён или от другой версии программы: %1; при сохранении это было бы потеряно")
-            .arg(what);
+    const auto lost = [](const std::string& what) {
+        return "файл повреждён или от другой версии программы: " + what + "; при сохранении это было бы потеряно";
     };
+    const auto utf8 = [](std::string_view bytes) { return decode(bytes, CodePage::Cp1251); };
     std::set<std::string> seen;
     for (const IniFile::Outline& section : ini.outline()) {
-        const QString name = FromCp1251(section.name);
+        const std::string name = utf8(section.name);
         const auto it = known.find(lower(section.name));
-        if (it == known.end()) return lost(QStringLiteral("раздел [%1] не из этого проекта").arg(name));
-        if (!seen.insert(it->first).second) return lost(QStringLiteral("раздел [%1] повторяется").arg(name));
+        if (it == known.end()) return lost("раздел [" + name + "] не из этого проекта");
+        if (!seen.insert(it->first).second) return lost("раздел [" + name + "] повторяется");
         std::set<std::string> keys;
         for (const std::string& key : section.keys) {
-            const QString keyName = FromCp1251(key);
+            const std::string keyName = utf8(key);
             const auto kind = kindOf(key, it->second.first, it->second.second);
-            if (!kind) return lost(QStringLiteral("в разделе [%1] неизвестный ключ %2").arg(name, keyName));
+            if (!kind) return lost("в разделе [" + name + "] неизвестный ключ " + keyName);
             if (!keys.insert(lower(key)).second)
-                return lost(QStringLiteral("в разделе [%1] ключ %2 повторяется").arg(name, keyName));
+                return lost("в разделе [" + name + "] ключ " + keyName + " повторяется");
             const std::string value = ini.value(section.name, key).value_or("");
             if (!readsWhole(value, *kind))
-                return lost(QStringLiteral("в разделе [%1] значение %2=%3 не читается")
-                                .arg(name, keyName, FromCp1251(value)));
+                return lost("в разделе [" + name + "] значение " + keyName + "=" + utf8(value) + " не читается");
         }
     }
     return {};
@@ -471,14 +464,14 @@ QString wholeReadProblem(std::string_view text, const IniFile& ini) {
 // What makes a file a project that can be read whole: text, the section "Project" with keys
 // of its own, and a file section for every line and section the counts announce. The empty
 // string when it is one; otherwise why not.
-QString ProjectFileProblem(std::string_view text) {
-    if (text.find('\0') != std::string_view::npos) return QStringLiteral("это не файл проекта (двоичные данные)");
+std::string ProjectFileProblem(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return "это не файл проекта (двоичные данные)";
     const IniFile ini = IniFile::fromText(text, kMaxProjectFileSections, kMaxProjectFileKeys);
     if (!ini.hasSection(kProject) ||
         std::ranges::none_of(kProjectKinds, [&](const KeyKind& k) { return ini.value(kProject, k.key).has_value(); }))
-        return QStringLiteral("это не файл проекта (нет раздела [Project] с данными проекта)");
+        return "это не файл проекта (нет раздела [Project] с данными проекта)";
     const auto missing = [](const std::string& section) {
-        return QStringLiteral("файл повреждён или неполон: нет раздела [%1]").arg(QString::fromStdString(section));
+        return "файл повреждён или неполон: нет раздела [" + section + "]";
     };
     const int lineCount = std::min(ini.readInteger(kProject, "LineCount", 0), kMaxProjectLines);
     for (int i = 0; i < lineCount; ++i) {
@@ -493,24 +486,35 @@ QString ProjectFileProblem(std::string_view text) {
     return wholeReadProblem(text, ini);
 }
 
-bool TQuorv04_Project::LoadFromFile(const QString& path, QString* error) {
-    QFile file(path);
-    const auto fail = [&](const QString& reason) {
-        if (error != nullptr) *error = QStringLiteral("Не читается файл %1: %2").arg(ShownPath(path), reason);
+bool TQuorv04_Project::LoadFromName(const std::string& path, std::string* error) {
+    const auto fail = [&](const std::string& reason) {
+        if (error != nullptr) *error = "Не читается файл " + path + ": " + reason;
         return false;
     };
-    if (!QFileInfo(path).isFile()) return fail(SystemReason(QFileInfo::exists(path) ? EISDIR : ENOENT));
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) return fail(SystemReason(errno ? errno : EIO));
-    const QString tooLarge = QStringLiteral("в файле больше, чем может быть в проекте (не более %1 линий, %2 участков, %3 байт)")
-                                 .arg(kMaxProjectLines)
-                                 .arg(kMaxProjectSections)
-                                 .arg(kMaxProjectFileBytes);
-    if (file.size() > kMaxProjectFileBytes) return fail(tooLarge);
-    const QByteArray bytes = file.read(kMaxProjectFileBytes + 1);
-    if (file.error() != QFileDevice::NoError) return fail(SystemReason(EIO));
-    if (bytes.size() > kMaxProjectFileBytes) return fail(tooLarge);
-    const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return fail(SystemReasonText(ENOENT));
+    if (!S_ISREG(st.st_mode)) return fail(SystemReasonText(EISDIR));
+    const std::string tooLarge = "в файле больше, чем может быть в проекте (не более " + std::to_string(kMaxProjectLines) +
+                                 " линий, " + std::to_string(kMaxProjectSections) + " участков, " +
+                                 std::to_string(kMaxProjectFileBytes) + " байт)";
+    if (st.st_size > kMaxProjectFileBytes) return fail(tooLarge);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(SystemReasonText(errno ? errno : EIO));
+    std::string bytes(static_cast<std::size_t>(kMaxProjectFileBytes) + 1, '\0');
+    std::size_t got = 0;
+    int readError = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) readError = errno;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (readError) return fail(SystemReasonText(EIO));
+    bytes.resize(got);
+    if (bytes.size() > static_cast<std::size_t>(kMaxProjectFileBytes)) return fail(tooLarge);
+    const std::string_view text(bytes);
     const IniFile ini = IniFile::fromText(text, kMaxProjectFileSections, kMaxProjectFileKeys);
     if (ini.overLimit()) return fail(tooLarge);
     const int lineCount = ini.readInteger(kProject, "LineCount", 0);
@@ -520,15 +524,9 @@ bool TQuorv04_Project::LoadFromFile(const QString& path, QString* error) {
     if (lineCount > kMaxProjectLines || sections > kMaxProjectSections) return fail(tooLarge);
     // A file that is not a project, or one that cannot be read whole, is refused: a document
     // half read would be saved over the file as if it were the whole.
-    if (const QString problem = ProjectFileProblem(text); !problem.isEmpty()) return fail(problem);
+    if (const std::string problem = ProjectFileProblem(text); !problem.empty()) return fail(problem);
     FromIniText(text);
     return true;
-}
-
-QString ProjectNameOf(const QString& path) {
-    const QString fileName = QFileInfo(path).fileName();
-    const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
-    return dot < 0 ? fileName : fileName.left(dot);
 }
 
 // ---- TParIndexList -----------------------------------------------------------------------------

@@ -181,6 +181,8 @@ public:
     // default (these differ from the new-document values); the numbers of WMark and the bytes
     // of ZachMask keep their previous values where the file gives none.
     bool LoadFromFile(const QString& path, QString* error = nullptr);
+    // The same by the file's name in the file system's encoding, with the message in UTF-8.
+    bool LoadFromName(const std::string& path, std::string* error = nullptr);
 
     // The file text (Windows-1251, CR LF) and its reading, without the file system.
     std::string ToIniText() const;
@@ -189,8 +191,8 @@ public:
 
 // Why `text` is not a project file that can be read whole (binary data, no section "Project"
 // with keys of its own, a line or section the counts announce without its file section); empty
-// when it is one.
-QString ProjectFileProblem(std::string_view text);
+// when it is one. UTF-8.
+std::string ProjectFileProblem(std::string_view text);
 
 // "Modified": the working document differs from the snapshot taken at the last save or reset.
 inline bool IsModified(const TQuorv04_Project& work, const TQuorv04_Project& saved) { return !work.Equals(saved); }

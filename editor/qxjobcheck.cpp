@@ -8,10 +8,8 @@
 
 #include "common/codepage.h"
 #include "common/fields.h"
-#include "common/messages.h"
 #include "common/textfile.h"
-#include "editor/qxcalc.h"
-#include "refdata/qxreg.h"
+#include "editor/qxjob.h"
 #include "refdata/qxwiresdata.h"
 
 namespace q04::editor {
@@ -191,7 +189,8 @@ std::string ruleOf(int table, int section, int value, bool extra) {
 
 class Checker {
 public:
-    Checker(const TQuorv04_Project& p) : p_(p), text_(JobText(p)), lines_(splitLines(text_)), rows_(table4Rows(p)) {}
+    Checker(const TQuorv04_Project& p, const engine::ReferenceFiles& refs)
+        : p_(p), refs_(refs), text_(JobText(p)), lines_(splitLines(text_)), rows_(table4Rows(p)) {}
 
     std::optional<std::string> run() {
         if (auto failed = writtenReals()) return failed;
@@ -265,7 +264,7 @@ private:
     }
 
     std::optional<std::string> engineCheck() const {
-        const std::optional<engine::JobRefusal> refusal = engine::checkJob(lines_, CarriedReferences());
+        const std::optional<engine::JobRefusal> refusal = engine::checkJob(lines_, refs_);
         if (!refusal || refusal->kind == Kind::References || refusal->kind == Kind::Incomplete) return std::nullopt;
         const engine::JobRefusal& r = *refusal;
         if (r.kind == Kind::TooMany) {
@@ -292,7 +291,9 @@ private:
                                rows_[static_cast<std::size_t>(r.row - 1)].extra;
             std::string why;
             if (const auto field = fieldOf(r.table, section, value)) {
-                const enginerule::FieldRange range = FieldRangeOf(*field);
+                const std::optional<engine::Directory1> d = engine::readDirectory1(refs_);
+                const enginerule::FieldRange range =
+                    enginerule::rangeOf(*field, d ? engine::dirBounds(*d) : enginerule::DirBounds{});
                 const auto parsed = parseRealField(written);
                 if (!parsed || !range.contains(*parsed)) why = "допустимо " + rangeText(range);
             }
@@ -321,6 +322,7 @@ private:
     }
 
     const TQuorv04_Project& p_;
+    const engine::ReferenceFiles& refs_;
     const std::string text_;
     const std::vector<std::string> lines_;
     const std::vector<RowOrigin> rows_;
@@ -328,51 +330,14 @@ private:
 
 }  // namespace
 
-engine::ReferenceFiles CarriedReferences() {
-    return [](const std::string& name) -> std::optional<std::string> {
-        static std::mutex mutex;
-        static std::map<std::string, std::optional<std::string>> known;
-        const std::lock_guard lock(mutex);
-        if (const auto it = known.find(name); it != known.end()) return it->second;
-        std::optional<std::string> bytes;
-        for (const refdata::TEmbeddedFile& file : refdata::EmbeddedFiles()) {
-            if (name != file.WrittenName) continue;
-            if (const auto carried = refdata::EmbeddedBytes(file.ResId)) bytes = carried->toStdString();
-            break;
-        }
-        return known.emplace(name, std::move(bytes)).first->second;
-    };
-}
-
-const std::optional<engine::Directory1>& CarriedDirectory() {
-    static const std::optional<engine::Directory1> directory = engine::readDirectory1(CarriedReferences());
-    return directory;
-}
-
-enginerule::FieldRange FieldRangeOf(enginerule::JobField field) {
-    const auto& d = CarriedDirectory();
-    return enginerule::rangeOf(field, d ? engine::dirBounds(*d) : enginerule::DirBounds{});
-}
-
-bool WireMade(int markCode, int sizePosition) {
-    const auto& d = CarriedDirectory();
-    return !d || engine::wireMade(*d, markCode, sizePosition + 1);
-}
-
-bool MarkOffered(int markCode, int sizePosition) {
-    const auto& d = CarriedDirectory();
-    return !d || (engine::wireMade(*d, markCode, sizePosition + 1) && engine::markSelectable(*d, markCode));
-}
-
-std::optional<QString> CheckJobLimits(const TQuorv04_Project& project) {
+std::optional<std::string> JobLimitsProblem(const TQuorv04_Project& project, const engine::ReferenceFiles& refs) {
     // Built in the job's code page, as the engine's record it quotes.
-    if (const std::optional<std::string> failed = Checker(project).run()) return FromCp1251(*failed);
+    if (const std::optional<std::string> failed = Checker(project, refs).run()) return decode(*failed, CodePage::Cp1251);
     return std::nullopt;
 }
 
-std::optional<TExistingWiresFault> CheckExistingWires(const TQuorv04_Project& p) {
-    const std::optional<engine::ExistingWireFault> fault =
-        engine::checkExistingWires(splitLines(JobText(p)), CarriedReferences());
+std::optional<TExistingWiresProblem> ExistingWiresProblem(const TQuorv04_Project& p, const engine::ReferenceFiles& refs) {
+    const std::optional<engine::ExistingWireFault> fault = engine::checkExistingWires(splitLines(JobText(p)), refs);
     if (!fault) return std::nullopt;
     // The job's section lines in order are the project's sections line by line.
     std::vector<RowOrigin> sections;
@@ -398,7 +363,7 @@ std::optional<TExistingWiresFault> CheckExistingWires(const TQuorv04_Project& p)
         text += "существующие провода не такие, как на участке " + (parent ? nodes(*parent) : std::string("перед ним")) +
                 "; между узлами ветвления существующие провода одинаковы.";
     }
-    return TExistingWiresFault{static_cast<int>(where->line), static_cast<int>(where->section), QString::fromStdString(text)};
+    return TExistingWiresProblem{static_cast<int>(where->line), static_cast<int>(where->section), std::move(text)};
 }
 
 }  // namespace q04::editor

@@ -33,6 +33,11 @@ bool WireMade(int markCode, int sizePosition);
 // the mark is one the construction costs may choose.
 bool MarkOffered(int markCode, int sizePosition);
 
+// The first value of the project the engine would refuse, with the engine's reference files
+// `refs`, as a UTF-8 message (no Qt: the command line's quick path calls it); CheckJobLimits
+// below with the carried files.
+std::optional<std::string> JobLimitsProblem(const TQuorv04_Project& project, const engine::ReferenceFiles& refs);
+
 // The first value of the project the engine would refuse, or could not read as it is written,
 // as a message that names the line and the section; nothing when the job fits.
 // A project whose job the engine's check cannot run (its files cannot be read) passes: the
@@ -44,6 +49,13 @@ std::optional<QString> CheckJobLimits(const TQuorv04_Project& project);
 // same, and their phase count never grows away from the substation. Line and Parcel are the
 // positions in the project; Message names the line and the section. Nothing when
 // the wires keep the rule, or when the engine's check cannot run or refuses the job otherwise.
+struct TExistingWiresProblem {
+    int Line = -1;
+    int Parcel = -1;
+    std::string Message;  // UTF-8
+};
+std::optional<TExistingWiresProblem> ExistingWiresProblem(const TQuorv04_Project& project,
+                                                          const engine::ReferenceFiles& refs);
 struct TExistingWiresFault {
     int Line = -1;
     int Parcel = -1;

@@ -2,77 +2,24 @@
 
 #include <QSocketNotifier>
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
-
-#include "common/safefile.h"
-
 namespace q04::editor {
-namespace {
-
-// Written by the handler, read by the calculation, the writers and the event loop.
-volatile std::sig_atomic_t g_signal = 0;
-int g_pipe[2] = {-1, -1};
-std::atomic<bool> g_installed{false};
-constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-void onSignal(int signal) {
-    if (g_signal == 0) g_signal = signal;
-    const int saved = errno;
-    const char byte = static_cast<char>(signal);
-    if (g_pipe[1] >= 0) [[maybe_unused]] auto n = ::write(g_pipe[1], &byte, 1);
-    errno = saved;
-}
-
-bool writeCancelled() { return TerminationRequested() != 0; }
-
-}  // namespace
-
-void InstallTerminationHandlers() {
-    if (g_installed.exchange(true)) return;
-    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_pipe[0] = g_pipe[1] = -1;
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : kSignals) {
-        struct sigaction old {};
-        // A signal the caller's parent chose to ignore (nohup) stays ignored.
-        if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-        ::sigaction(signal, &action, nullptr);
-    }
-    std::signal(SIGXFSZ, SIG_IGN);
-    SetWriteCancellation(writeCancelled);
-}
-
-int TerminationRequested() { return g_signal; }
 
 void WatchTermination(QObject* parent, std::function<void()> onSignal) {
-    if (g_pipe[0] < 0) return;
-    const bool pending = g_signal != 0;
-    auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, parent);
+    if (TerminationPipe() < 0) return;
+    const bool pending = TerminationRequested() != 0;
+    auto* notifier = new QSocketNotifier(TerminationPipe(), QSocketNotifier::Read, parent);
     QObject::connect(notifier, &QSocketNotifier::activated, parent, [onSignal = std::move(onSignal)] {
         char bytes[16];
-        while (::read(g_pipe[0], bytes, sizeof bytes) > 0) {
+        while (::read(TerminationPipe(), bytes, sizeof bytes) > 0) {
         }
         if (onSignal) onSignal();
     });
     if (pending) {
         // A signal before the loop watched: handled as soon as the loop runs.
-        const char byte = static_cast<char>(g_signal);
-        [[maybe_unused]] auto n = ::write(g_pipe[1], &byte, 1);
+        RepeatTermination();
     }
-}
-
-int FinishTermination(int status) {
-    const int signal = g_signal;
-    if (signal == 0) return status;
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    return 128 + signal;  // only when the default action did not end the process
 }
 
 }  // namespace q04::editor

@@ -18,6 +18,11 @@ void InstallTerminationHandlers();
 // The signal received since the handlers were installed, or 0.
 int TerminationRequested();
 
+// The read end of the pipe the handler writes each signal to (-1 without one), and a byte
+// written to it again for a signal that came before anybody watched it.
+int TerminationPipe();
+void RepeatTermination();
+
 // For a program with an event loop: calls `onSignal` from the loop when a signal arrives
 // (also from the loop of a modal dialog), through a notifier owned by `parent`. A signal that
 // came before is handled as soon as the loop runs.

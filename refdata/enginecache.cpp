@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,78 +20,13 @@
 
 namespace q04::refdata {
 
-extern const char kEmbeddedFilesHash[];  // embedded_hash.cpp, written by the build
-
 namespace {
 
-constexpr std::int32_t kWorkFileResId = 2038;   // WORK.FIL: the engine writes it, never reads it
-constexpr std::int32_t kCatalogueResId = 2040;  // read by the window from its own copy
 constexpr const char* kStampName = ".complete";
-constexpr const char* kCacheLinkName = ".engine";  // in a work directory: the link to the cache
-
-// What the stamp records of one cached file.
-struct Stamped {
-    std::string name;
-    long long size = 0;
-    long long mtimeSec = 0;
-    long mtimeNsec = 0;
-};
-
-// The files the cache holds: every carried file the engine reads.
-std::vector<const TEmbeddedFile*> cachedFiles() {
-    std::vector<const TEmbeddedFile*> files;
-    for (const TEmbeddedFile& f : EmbeddedFiles())
-        if (f.ResId != kWorkFileResId && f.ResId != kCatalogueResId) files.push_back(&f);
-    return files;
-}
 
 QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-// A directory of our own that nobody else may write into (and no link to one).
-bool privateDir(const std::string& dir) {
-    struct stat st {};
-    return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-           (st.st_mode & 077) == 0;
-}
-
-bool stampOf(const std::string& path, Stamped& s) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 0222) != 0)
-        return false;
-    s.size = static_cast<long long>(st.st_size);
-    s.mtimeSec = static_cast<long long>(st.st_mtim.tv_sec);
-    s.mtimeNsec = st.st_mtim.tv_nsec;
-    return true;
-}
-
-std::string stampLine(const Stamped& s) {
-    char line[160];
-    std::snprintf(line, sizeof line, " %lld %lld %ld\n", s.size, s.mtimeSec, s.mtimeNsec);
-    return s.name + line;
-}
-
-// The cheap look: the directory is private, the stamp is there, and every file the cache
-// should hold is a read-only regular file of ours with the size and time the stamp records.
-bool cacheIntact(const std::string& dir) {
-    if (!privateDir(dir)) return false;
-    const std::string stampPath = dir + kStampName;
-    Stamped self;
-    if (!stampOf(stampPath, self) || self.size > 8192) return false;
-    const int fd = ::open(stampPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::string text(static_cast<size_t>(self.size), '\0');
-    const ssize_t got = ::read(fd, text.data(), text.size());
-    ::close(fd);
-    if (got != static_cast<ssize_t>(text.size())) return false;
-    std::string expected;
-    for (const TEmbeddedFile* f : cachedFiles()) {
-        Stamped s;
-        s.name = f->WrittenName;
-        if (!stampOf(dir + s.name, s)) return false;
-        expected += stampLine(s);
-    }
-    return text == expected;
-}
+bool cacheIntact(const std::string& dir) { return EngineCacheIntact(dir); }
 
 bool writeAll(int fd, const QByteArray& bytes) {
     const char* p = bytes.constData();
@@ -159,20 +93,20 @@ std::string writeCache(const std::string& root, const std::string& dir, QString*
         return {};
     }
     std::string stamp;
-    for (const TEmbeddedFile* f : cachedFiles()) {
+    for (const TEmbeddedFile* f : CachedFiles()) {
         const std::optional<QByteArray> bytes = EmbeddedBytes(f->ResId);
         if (!bytes) {
             if (error) *error = QString::fromUtf8("В программе нет встроенного файла %1").arg(f->ResId);
             removeTree(fresh);
             return {};
         }
-        Stamped s;
-        s.name = f->WrittenName;
-        if (!writeFile(fresh + s.name, *bytes, f->Executable ? 0500 : 0400, error) || !stampOf(fresh + s.name, s)) {
+        std::string line;
+        if (!writeFile(fresh + f->WrittenName, *bytes, f->Executable ? 0500 : 0400, error) ||
+            !EngineCacheStampLine(fresh, *f, line)) {
             removeTree(fresh);
             return {};
         }
-        stamp += stampLine(s);
+        stamp += line;
     }
     if (!writeFile(fresh + kStampName, QByteArray::fromStdString(stamp), 0400, error)) {
         removeTree(fresh);
@@ -201,14 +135,6 @@ std::string writeCache(const std::string& root, const std::string& dir, QString*
 
 }  // namespace
 
-std::string EmbeddedFilesHash() { return kEmbeddedFilesHash; }
-
-std::string DefaultEngineCacheRoot() {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (base.isEmpty() || !QDir::isAbsolutePath(base)) return {};
-    return QFile::encodeName(QDir::cleanPath(base) + QStringLiteral("/Quorvex04/")).toStdString();
-}
-
 std::string EnsureEngineCache(const std::string& rootIn, QString* error) {
     std::string root = rootIn;
     if (root.empty()) {
@@ -217,10 +143,7 @@ std::string EnsureEngineCache(const std::string& rootIn, QString* error) {
     }
     if (root.back() != '/') root += '/';
     const std::string dir = root + "engine-" + EmbeddedFilesHash() + "/";
-    if (cacheIntact(dir)) {  // the usual case: a few stats
-        ::utimensat(AT_FDCWD, dir.c_str(), nullptr, 0);  // in use: not to be pruned
-        return dir;
-    }
+    if (std::string intact = IntactEngineCache(root); !intact.empty()) return intact;  // the usual case: a few stats
 
     // The root: made private when it is new; an existing one must be ours and private.
     const std::string rootName = root.substr(0, root.size() - 1);
@@ -250,26 +173,10 @@ bool PlaceEngineFiles(const TMainReg& reg, QString* error, const std::string& ca
     const std::string root = cacheRoot.empty() ? DefaultEngineCacheRoot() : cacheRoot;
     const std::string cache = root.empty() ? std::string() : EnsureEngineCache(root, nullptr);
     if (!cache.empty()) {
-        // One link to the cache directory, and the files as links through it: a link whose
-        // target is that short lives in its inode, so making and removing it costs no disk
-        // block (the cache's full path would).
-        const std::string dirLink = reg.WorkDir() + kCacheLinkName;
-        ::unlink(dirLink.c_str());
-        bool linked = ::symlink(cache.c_str(), dirLink.c_str()) == 0;
-        for (const TResourceItem& item : reg.EngineFiles()) {
-            if (!linked) break;
-            const TEmbeddedFile* file = FindEmbeddedFile(item.ResId);
-            if (!file || item.Path.empty()) {
-                linked = false;
-                break;
-            }
-            ::unlink(item.Path.c_str());  // whatever was there, a link included, goes
-            if (item.ResId == kWorkFileResId) continue;
-            if (::symlink((std::string(kCacheLinkName) + "/" + file->WrittenName).c_str(), item.Path.c_str()) != 0)
-                linked = false;
-        }
-        if (linked) return true;
-        ::unlink(dirLink.c_str());
+        bool known = true;
+        for (const TResourceItem& item : reg.EngineFiles())
+            known = known && FindEmbeddedFile(item.ResId) && item.Path == reg.WorkDir() + FindEmbeddedFile(item.ResId)->WrittenName;
+        if (known && LinkEngineFiles(reg.WorkDir(), cache)) return true;
     }
     // No cache to be had: the files themselves, as before.
     return reg.EngineFiles().ExtractAll(error);

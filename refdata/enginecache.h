@@ -14,16 +14,11 @@
 
 #include <string>
 
+#include "refdata/carried.h"
+
 namespace q04::refdata {
 
 class TMainReg;
-
-// The build's hash of the files it carries (hexadecimal).
-std::string EmbeddedFilesHash();
-
-// The default cache root: the user's cache directory (XDG_CACHE_HOME, else ~/.cache) +
-// "Quorvex04/"; empty when there is none.
-std::string DefaultEngineCacheRoot();
 
 // The cache directory of this build under `root` (file system encoding, ending with "/"),
 // checked and, when missing or damaged, written anew. Empty with a message in *error when

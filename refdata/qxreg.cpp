@@ -30,21 +30,6 @@ static void initEmbeddedResources() {
 namespace q04::refdata {
 namespace {
 
-// The resource numbers and the names the files are written under; the build embeds each
-// file as ":/embedded/<number>".
-constexpr TEmbeddedFile kEmbeddedFiles[] = {
-    {2001, "EI1.DAT", false},    {2002, "EI2.DAT", false},    {2003, "EI3.DAT", false},
-    {2004, "EI4.DAT", false},    {2005, "EI5.DAT", false},    {2006, "FORMAT.DAT", false},
-    {2017, "SPR5.DAT", false},   {2018, "SPRAV1.DAT", false}, {2023, "Z01.DAT", false},
-    {2024, "Z02.DAT", false},    {2025, "Z03.DAT", false},    {2026, "Z04.DAT", false},
-    {2027, "Z05.DAT", false},    {2028, "Z06.DAT", false},    {2029, "Z07.DAT", false},
-    {2030, "Z08.DAT", false},    {2031, "Z09.DAT", false},    {2032, "Z10.DAT", false},
-    {2033, "Z11.DAT", false},    {2034, "HAP.DAT", false},    {2036, "inputg.DAT", false},
-    {2038, "WORK.FIL", false},   {2039, kEngineFileName, true}, {2040, "ElDemand.dat", false},
-};
-
-constexpr std::int32_t kCatalogueResId = 2040;
-
 QString resourcePath(std::int32_t resId) { return QStringLiteral(":/embedded/%1").arg(resId); }
 
 QString nativeName(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
@@ -88,15 +73,6 @@ int TFNameList::IndexOfNumber(std::int32_t number) const {
 const TFNameItem& TFNameList::At(int position) const {
     assert(position >= 0 && position < Count() && "name list position out of range");
     return items_[position];
-}
-
-std::span<const TEmbeddedFile> EmbeddedFiles() { return kEmbeddedFiles; }
-
-const TEmbeddedFile* FindEmbeddedFile(std::int32_t resId) {
-    for (const auto& file : kEmbeddedFiles) {
-        if (file.ResId == resId) return &file;
-    }
-    return nullptr;
 }
 
 std::optional<QByteArray> EmbeddedBytes(std::int32_t resId) {
@@ -212,23 +188,9 @@ void TMainReg::FillLists() {
     catalogueFiles_.Add(kCatalogueResId, in(FindEmbeddedFile(kCatalogueResId)->WrittenName));
 
     engineFiles_.Clear();
-    for (const auto& file : kEmbeddedFiles) {
+    for (const auto& file : EmbeddedFiles()) {
         if (file.ResId != kCatalogueResId) engineFiles_.Add(file.ResId, in(file.WrittenName));
     }
-}
-
-const std::string& NetworkBrokenKey() {
-    static const std::string key = cp1251(enginetext::kNetworkBroken);
-    return key;
-}
-
-const std::vector<std::string>& EngineDiagnosticKeys() {
-    static const std::vector<std::string> keys = [] {
-        std::vector<std::string> k;
-        for (const std::string_view text : enginetext::kDiagnosticKeys) k.push_back(cp1251(text));
-        return k;
-    }();
-    return keys;
 }
 
 }  // namespace q04::refdata

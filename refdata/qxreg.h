@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "refdata/carried.h"
+
 namespace q04::refdata {
 
 // A numbered zone or scheme with the engine directory file that describes it.
@@ -48,24 +50,6 @@ private:
     std::vector<TFNameItem> items_;
 };
 
-// One file the program carries inside itself, by resource number.
-struct TEmbeddedFile {
-    std::int32_t ResId;
-    const char* WrittenName;  // the name it is written under in the work directory
-    bool Executable;          // written with its execute permissions set
-};
-
-// The engine program's file name in the work directory.
-#ifdef _WIN32
-inline constexpr const char* kEngineFileName = "netcalc04.exe";
-#else
-inline constexpr const char* kEngineFileName = "netcalc04";
-#endif
-
-// Every file the program carries, in resource-number order. Resource 2015 is not carried.
-std::span<const TEmbeddedFile> EmbeddedFiles();
-// The carried file with this number, or nullptr.
-const TEmbeddedFile* FindEmbeddedFile(std::int32_t resId);
 // The bytes of the carried file with this number, or nothing when the program does not carry it.
 std::optional<QByteArray> EmbeddedBytes(std::int32_t resId);
 
@@ -163,11 +147,5 @@ private:
     TFileResList catalogueFiles_;
     TFileResList engineFiles_;
 };
-
-// Texts of the engine's diagnostics that the calculation command looks for in the output,
-// Windows-1251: the closed-or-broken-network message, and the seventeen others in order. The
-// engine writes its messages from the same texts (common/engine_texts.h).
-const std::string& NetworkBrokenKey();
-const std::vector<std::string>& EngineDiagnosticKeys();
 
 }  // namespace q04::refdata
