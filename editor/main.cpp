@@ -1,87 +1,41 @@
-// Quorvex04: the desktop program (editor/ui/qx4main.h), or a command (editor/qxcalccli.h).
-// Each run works in its own private work directory; those of killed runs are removed first.
-//
-// The windows live in a module beside the program (libquorvex04-desktop.so, loaded with
-// dlopen): a command then starts with QtCore alone, which keeps a calculation close to the
-// engine's own time. The arguments are parsed here once; the module gets the parsed request
-// through its one entry. It holds the windows alone and takes the core from the program (whose
-// symbols are exported for it), so the process has one core: one termination state, one set of
-// write rules.
+// Quorvex04: the desktop program or a command. The program itself carries no Qt: the usual
+// calculation of one project (editor/quickcalc.h) is done here at once; every other call goes to
+// the core (libquorvex04-core.so beside the program, or in the library directory of an
+// installation), loaded with its symbols global so that the windows' module it loads in turn
+// takes the core from it.
 #include <dlfcn.h>
-
-#include <QCoreApplication>
-#include <QFileInfo>
+#include <unistd.h>
 
 #include <string>
 
-#include "common/messages.h"
-#include "common/workdirs.h"
-#include "editor/qxcalccli.h"
-#include "editor/qxcomparecli.h"
-#include "editor/qxsignals.h"
+#include "common/systemtext.h"
+#include "editor/exitcodes.h"
+#include "editor/quickcalc.h"
 
 namespace {
 
-using namespace q04::editor;
-
-// Runs the request in the windows' module, found beside the program (build tree) or in the
-// library directory of an installation.
-int runModule(int& argc, char** argv, const TCliRequest& request) {
-    const std::string exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().toStdString();
-    const std::string dir = exe.empty() ? std::string(".") : exe.substr(0, exe.rfind('/'));
-    std::string path = dir + "/libquorvex04-desktop.so";
-    if (!QFileInfo::exists(QString::fromStdString(path)))
-        path = dir + "/" Q04_MODULE_RELDIR "/libquorvex04-desktop.so";
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        q04::PrintError(QStringLiteral("не загружается библиотека окон %1: %2").arg(q04::PathOfName(path), QString::fromLocal8Bit(dlerror())));
-        return cli::kEngineFailed;
-    }
-    const auto run = reinterpret_cast<TModuleEntry>(dlsym(module, kModuleEntryName));
-    if (!run) {
-        q04::PrintError(QStringLiteral("в библиотеке окон %1 нет точки входа %2").arg(q04::PathOfName(path), QLatin1String(kModuleEntryName)));
-        return cli::kEngineFailed;
-    }
-    TModuleCall call;
-    call.Argc = &argc;
-    call.Argv = argv;
-    call.Request = &request;
-    return run(&call);  // the module stays loaded until the process ends
+std::string programDir() {
+    std::string path(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) return ".";
+    path.resize(static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/'));
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    InstallTerminationHandlers();
-    q04::RemoveDeadWorkDirs();
-    // A file name is the argument's bytes: one that text cannot carry is refused, never
-    // replaced by a look-alike.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        const QByteArray bytes(argv[i]);
-        if (i > 0 && !q04::NameIsText(bytes)) {
-            q04::PrintError(QStringLiteral("аргумент «%1» не в кодировке UTF-8: файл с таким именем программа не может "
-                                           "ни открыть, ни записать; переименуйте его")
-                                .arg(QString::fromUtf8(bytes)));
-            return cli::kUsage;
-        }
-        arguments << q04::PathOfName(bytes);
+    using namespace q04::editor;
+    if (const int status = QuickCalc(argc, argv); status != kQuickDeclined) return status;
+    const std::string dir = programDir();
+    std::string path = dir + "/libquorvex04-core.so";
+    if (::access(path.c_str(), F_OK) != 0) path = dir + "/" Q04_MODULE_RELDIR "/libquorvex04-core.so";
+    void* core = ::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    const auto run = core ? reinterpret_cast<int (*)(int, char**)>(::dlsym(core, "q04_core_main")) : nullptr;
+    if (!run) {
+        const char* why = ::dlerror();
+        q04::PrintErrorText("не загружается библиотека программы " + path + ": " + (why ? why : "нет точки входа"));
+        return cli::kEngineFailed;
     }
-    if (IsCompareCall(arguments.mid(1))) {
-        QCoreApplication app(argc, argv);
-        const std::optional<TCompareArgs> compare = ParseCompareArguments(arguments.mid(1));
-        if (!compare) {
-            std::fputs(kCompareUsage, stderr);
-            return cli::kUsage;
-        }
-        return FinishTermination(RunCompare(*compare));
-    }
-    const std::optional<TCliRequest> request = ParseArguments(arguments);
-    if (!request) {
-        std::fputs(kCliUsage, stderr);
-        return cli::kUsage;
-    }
-    if (request->Command == TCommand::Desktop || request->NeedsPainting()) return runModule(argc, argv, *request);
-    QCoreApplication app(argc, argv);
-    return FinishTermination(RunRequest(*request, nullptr));
+    return run(argc, argv);  // the core stays loaded until the process ends
 }

@@ -52,7 +52,7 @@ struct TCalcSetup {
     bool EngineFilesOnDisk = false;
     // The engine is killed and the run reported as failed after this long. Generous: a full
     // job of 159 sections ends within a second or two.
-    std::chrono::milliseconds Timeout{std::chrono::minutes(2)};
+    std::chrono::milliseconds Timeout{kEngineTimeoutMs};
     // Called about every 100 ms while the engine runs, e.g. to keep a wait window painted.
     std::function<void()> WhileWaiting;
     // Asked as often: true ends the engine at once and the run as Interrupted (a termination

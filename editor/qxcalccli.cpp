@@ -104,18 +104,6 @@ const Def* lookup(const Def (&table)[N], const QString& name) {
 
 void printError(const QString& project, const QString& text) { PrintError(project + QStringLiteral(": ") + text); }
 
-// The engine's output (UTF-8) to standard output or to its file, never over the project.
-bool writeOutput(const QByteArray& bytes, const QString& path, const QString& project) {
-    if (path.isEmpty()) {
-        std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-        return std::fflush(stdout) == 0;
-    }
-    QString error;
-    if (WriteFileSafely(path, bytes, &error, {{project}})) return true;
-    PrintError(error);
-    return false;
-}
-
 int statusOf(const TCalcResult& result) {
     switch (result.Outcome) {
         case TCalcOutcome::Finished: return result.ReportWritten ? kDone : kNoReport;
@@ -168,11 +156,8 @@ int calculate(const TCliProject& args, const refdata::TMainReg& reg, bool extrac
     if (!result.Output.empty()) {
         std::string text = decode(result.Output, CodePage::Cp1251);
         text += RunSummary(result, result.Nodes, result.Outcome == TCalcOutcome::Finished);
-        if (!writeOutput(QByteArray::fromStdString(text), args.Out, name)) {
-            // The report is not lost: it goes to standard output, the error to standard error.
-            if (!args.Out.isEmpty()) writeOutput(QByteArray::fromStdString(text), QString(), name);
+        if (!WriteRunText(text, NameOfPath(args.Out).toStdString(), NameOfPath(name).toStdString()))
             status = CliWorst(status, kEngineFailed);
-        }
     }
     // Asked to end (while the output waited for its reader, say): nothing more is made.
     if (TerminationRequested()) return CliWorst(status, kEngineFailed);

@@ -301,7 +301,10 @@ std::string TQuorv04_Project::ToIniText() const {
 }
 
 void TQuorv04_Project::FromIniText(std::string_view text) {
-    const IniFile ini = IniFile::fromText(text, kMaxProjectFileSections, kMaxProjectFileKeys);
+    FromIni(IniFile::fromText(text, kMaxProjectFileSections, kMaxProjectFileKeys));
+}
+
+void TQuorv04_Project::FromIni(const IniFile& ini) {
     Name = ini.readString(kProject, "Name", "");
     Zone = ini.readInteger(kProject, "Zone", 0);
     for (int i = 0; i < kWireMarkRecords; ++i) WMark[i].FromText(ini.readString(kProject, wireKey(i), ""));
@@ -465,8 +468,11 @@ std::string wholeReadProblem(std::string_view text, const IniFile& ini) {
 // of its own, and a file section for every line and section the counts announce. The empty
 // string when it is one; otherwise why not.
 std::string ProjectFileProblem(std::string_view text) {
+    return ProjectFileProblem(text, IniFile::fromText(text, kMaxProjectFileSections, kMaxProjectFileKeys));
+}
+
+std::string ProjectFileProblem(std::string_view text, const IniFile& ini) {
     if (text.find('\0') != std::string_view::npos) return "это не файл проекта (двоичные данные)";
-    const IniFile ini = IniFile::fromText(text, kMaxProjectFileSections, kMaxProjectFileKeys);
     if (!ini.hasSection(kProject) ||
         std::ranges::none_of(kProjectKinds, [&](const KeyKind& k) { return ini.value(kProject, k.key).has_value(); }))
         return "это не файл проекта (нет раздела [Project] с данными проекта)";
@@ -500,10 +506,17 @@ bool TQuorv04_Project::LoadFromName(const std::string& path, std::string* error)
     if (st.st_size > kMaxProjectFileBytes) return fail(tooLarge);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail(SystemReasonText(errno ? errno : EIO));
-    std::string bytes(static_cast<std::size_t>(kMaxProjectFileBytes) + 1, '\0');
+    // Room for the file as it is now and a byte more (it may grow while read), never more than
+    // one byte over the limit: a buffer of the limit's size would be paged in for nothing.
+    const std::size_t limit = static_cast<std::size_t>(kMaxProjectFileBytes) + 1;
+    std::string bytes(std::min(limit, static_cast<std::size_t>(st.st_size) + 1), '\0');
     std::size_t got = 0;
     int readError = 0;
-    while (got < bytes.size()) {
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() == limit) break;
+            bytes.resize(std::min(limit, 2 * bytes.size()));
+        }
         const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) readError = errno;
@@ -524,8 +537,8 @@ bool TQuorv04_Project::LoadFromName(const std::string& path, std::string* error)
     if (lineCount > kMaxProjectLines || sections > kMaxProjectSections) return fail(tooLarge);
     // A file that is not a project, or one that cannot be read whole, is refused: a document
     // half read would be saved over the file as if it were the whole.
-    if (const std::string problem = ProjectFileProblem(text); !problem.empty()) return fail(problem);
-    FromIniText(text);
+    if (const std::string problem = ProjectFileProblem(text, ini); !problem.empty()) return fail(problem);
+    FromIni(ini);
     return true;
 }
 

@@ -13,6 +13,8 @@
 
 namespace q04::editor {
 
+class IniFile;
+
 // Texts of the document are Windows-1251 bytes. Reals are single precision.
 
 // One wire record: a wire mark chosen for a nominal cross-section (project), or a wire given
@@ -187,12 +189,15 @@ public:
     // The file text (Windows-1251, CR LF) and its reading, without the file system.
     std::string ToIniText() const;
     void FromIniText(std::string_view text);
+    // The same from the file already read as such (read once, checked and taken).
+    void FromIni(const IniFile& ini);
 };
 
 // Why `text` is not a project file that can be read whole (binary data, no section "Project"
 // with keys of its own, a line or section the counts announce without its file section); empty
 // when it is one. UTF-8.
 std::string ProjectFileProblem(std::string_view text);
+std::string ProjectFileProblem(std::string_view text, const IniFile& ini);
 
 // "Modified": the working document differs from the snapshot taken at the last save or reset.
 inline bool IsModified(const TQuorv04_Project& work, const TQuorv04_Project& saved) { return !work.Equals(saved); }

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <map>
 
 #include "common/codepage.h"
 #include "common/engine_rules.h"
 #include "common/engine_texts.h"
+#include "common/safewrite.h"
 #include "common/systemtext.h"
 #include "editor/qxjobcheck.h"
 #include "refdata/carried.h"
@@ -150,7 +152,7 @@ bool WriteJobFile(const std::string& text, const std::string& jobPath, std::stri
     ::unlink(jobPath.c_str());
     const int fd = ::open(jobPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        *message = "Не открывается файл " + jobPath + ": " + SystemReasonText(errno);
+        if (message) *message = "Не открывается файл " + jobPath + ": " + SystemReasonText(errno);
         return false;
     }
     int error = 0;
@@ -162,7 +164,7 @@ bool WriteJobFile(const std::string& text, const std::string& jobPath, std::stri
     if (::close(fd) != 0 && !error && errno != EINTR) error = errno;
     if (!error) return true;
     ::unlink(jobPath.c_str());
-    *message = "Не записывается файл " + jobPath + ": " + SystemReasonText(error);
+    if (message) *message = "Не записывается файл " + jobPath + ": " + SystemReasonText(error);
     return false;
 }
 
@@ -376,6 +378,19 @@ std::string RunSummary(const TEngineFindings& findings, const TNodeMap& nodes, b
     if (found.empty()) text += "нет";
     for (std::size_t i = 0; i < found.size(); ++i) text += (i ? "; " : "") + found[i];
     return text + "\n";
+}
+
+bool WriteRunText(const std::string& text, const std::string& out, const std::string& project) {
+    const auto toStandardOutput = [&] {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return std::fflush(stdout) == 0;
+    };
+    if (out.empty()) return toStandardOutput();
+    std::string error;
+    if (WriteFileSafelyText(out, text, &error, TFileRules{{project}})) return true;
+    PrintErrorText(error);
+    toStandardOutput();
+    return false;
 }
 
 }  // namespace q04::editor

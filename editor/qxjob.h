@@ -103,4 +103,14 @@ void FindDiagnostics(TEngineFindings& findings, std::string_view output);
 // normally) and the diagnostics the engine reported.
 std::string RunSummary(const TEngineFindings& findings, const TNodeMap& nodes, bool finished);
 
+// Writes what the command line gives for a run (UTF-8 text) to `out` (empty: standard output)
+// by the program's write rules, never over `project` (both in the file system's encoding). When
+// the file cannot be written, the message goes to standard error and the text to standard
+// output, so that the report is not lost. False when the text did not reach its place.
+bool WriteRunText(const std::string& text, const std::string& out, const std::string& project);
+
+// How long the engine may run before it is ended and the run reported as failed. Generous: a
+// full job of 159 sections ends within a second or two.
+inline constexpr int kEngineTimeoutMs = 2 * 60 * 1000;
+
 }  // namespace q04::editor

@@ -1,6 +1,6 @@
 #include "engine/directory1.h"
 
-#include <iostream>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -173,7 +173,8 @@ std::string MARKA(const EngineState& s, int m, int section) {
         const std::string& stored = s.dir1.markName(m);
         const std::string name = stored.substr(0, stored.find(' '));
         if (name.empty() || name.size() > 5) {
-            std::cout << "1" << std::endl;
+            std::fputs("1\n", stdout);
+            std::fflush(stdout);
             throw FatalStop{ExitCode::MarkName};
         }
         std::string wire = name + std::to_string(s.dir1.nominalSection(section));
