@@ -1,7 +1,7 @@
 #include "common/tempdirs.h"
 
 #include <dirent.h>
-#include <ftw.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,14 +43,41 @@ std::string MakeWorkDirName() {
     return pattern + '/';
 }
 
+namespace {
+
+// Empties the directory open as `fd` (closed here), entry by entry: the kind each entry's
+// listing gives is enough (no look at every entry); links are removed, never followed.
+void emptyDir(int fd, int depth) {
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        bool isDir = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isDir = ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (isDir && depth < 64) {
+            const int sub = ::openat(::dirfd(d), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) emptyDir(sub, depth + 1);
+        }
+        ::unlinkat(::dirfd(d), e->d_name, isDir ? AT_REMOVEDIR : 0);
+    }
+    ::closedir(d);
+}
+
+}  // namespace
+
 bool RemoveTree(const std::string& dir) {
     if (dir.empty()) return true;
-    const auto remove = [](const char* path, const struct stat*, int type, FTW*) {
-        if (type == FTW_DP) ::rmdir(path);
-        else ::unlink(path);
-        return 0;  // what cannot go is found by the look below
-    };
-    ::nftw(dir.c_str(), remove, 16, FTW_DEPTH | FTW_PHYS);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) emptyDir(fd, 0);
+    // The directory itself (or a link or file at its name).
+    if (::rmdir(dir.c_str()) != 0 && errno == ENOTDIR) ::unlink(dir.c_str());
     struct stat st {};
     return ::lstat(dir.c_str(), &st) != 0 && errno == ENOENT;
 }

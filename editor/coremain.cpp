@@ -1,12 +1,12 @@
-// The program's core (libquorvex04-core.so, loaded by the program, editor/main.cpp, for every
-// call its quick path does not take): the desktop program (editor/ui/qx4main.h), or a command
+// The program's core (quorvex04-core, executed by the program, editor/main.cpp, for every call
+// its quick path does not take, with the same arguments): the desktop program (editor/ui/qx4main.h), or a command
 // (editor/qxcalccli.h). Each run works in its own private work directory; those of killed runs
 // are removed first.
 //
 // The windows live in a module beside the core (libquorvex04-desktop.so, loaded with dlopen):
 // a command then loads QtCore alone. The arguments are parsed here once; the module gets the
 // parsed request through its one entry. It holds the windows alone and takes the core from this
-// library (loaded with its symbols global), so the process has one Qt core: one termination
+// program (whose symbols are exported for it), so the process has one core: one termination
 // state, one set of write rules.
 #include <dlfcn.h>
 
@@ -52,7 +52,7 @@ int runModule(int& argc, char** argv, const TCliRequest& request) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int q04_core_main(int argc, char* argv[]) {
+int main(int argc, char* argv[]) {
     InstallTerminationHandlers();
     q04::RemoveDeadWorkDirs();
     // A file name is the argument's bytes: one that text cannot carry is refused, never

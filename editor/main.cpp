@@ -1,15 +1,15 @@
-// Quorvex04: the desktop program or a command. The program itself carries no Qt: the usual
-// calculation of one project (editor/quickcalc.h) is done here at once; every other call goes to
-// the core (libquorvex04-core.so beside the program, or in the library directory of an
-// installation), loaded with its symbols global so that the windows' module it loads in turn
-// takes the core from it.
-#include <dlfcn.h>
+// Quorvex04: the desktop program or a command. The program itself carries no Qt and is linked
+// statically: the usual calculation of one project (editor/quickcalc.h) is done here at once;
+// every other call is handed, with the same arguments, to the core (quorvex04-core beside the
+// program, or in the library directory of an installation).
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "common/systemtext.h"
 #include "editor/exitcodes.h"
+#include "editor/qxsignals.h"
 #include "editor/quickcalc.h"
 
 namespace {
@@ -27,15 +27,13 @@ std::string programDir() {
 int main(int argc, char* argv[]) {
     using namespace q04::editor;
     if (const int status = QuickCalc(argc, argv); status != kQuickDeclined) return status;
+    // A signal noted while the quick path looked at the call ends the program here; the core
+    // starts with the signals as they were given to the program (an ignored one stays ignored).
+    if (TerminationRequested()) return FinishTermination(cli::kEngineFailed);
     const std::string dir = programDir();
-    std::string path = dir + "/libquorvex04-core.so";
-    if (::access(path.c_str(), F_OK) != 0) path = dir + "/" Q04_MODULE_RELDIR "/libquorvex04-core.so";
-    void* core = ::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
-    const auto run = core ? reinterpret_cast<int (*)(int, char**)>(::dlsym(core, "q04_core_main")) : nullptr;
-    if (!run) {
-        const char* why = ::dlerror();
-        q04::PrintErrorText("не загружается библиотека программы " + path + ": " + (why ? why : "нет точки входа"));
-        return cli::kEngineFailed;
-    }
-    return run(argc, argv);  // the core stays loaded until the process ends
+    std::string core = dir + "/quorvex04-core";
+    if (::access(core.c_str(), X_OK) != 0) core = dir + "/" Q04_MODULE_RELDIR "/quorvex04-core";
+    ::execv(core.c_str(), argv);
+    q04::PrintErrorText("не запускается программа " + core + ": " + q04::SystemReasonText(errno));
+    return cli::kEngineFailed;
 }

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "refdata/qxreg.h"
+
 namespace q04::editor {
 
 namespace {
@@ -27,6 +29,6 @@ QString GuidePath(const QString& exeDir) {
     return {};
 }
 
-QString GuidePath() { return GuidePath(QCoreApplication::applicationDirPath()); }
+QString GuidePath() { return GuidePath(QString::fromStdString(refdata::ProgramDir())); }
 
 }  // namespace q04::editor

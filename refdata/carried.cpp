@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -116,21 +117,29 @@ std::string IntactEngineCache(const std::string& rootIn) {
 
 bool LinkEngineFiles(const std::string& workDir, const std::string& cacheDir) {
     if (workDir.empty() || cacheDir.empty()) return false;
+    const int dir = ::open(workDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return false;
+    // A link made anew: whatever is at the name (a link included) goes first. Tried at once,
+    // since a fresh work directory holds none of them.
+    const auto link = [dir](const std::string& target, const char* name) {
+        if (::symlinkat(target.c_str(), dir, name) == 0) return true;
+        return errno == EEXIST && ::unlinkat(dir, name, 0) == 0 && ::symlinkat(target.c_str(), dir, name) == 0;
+    };
     // One link to the cache directory, and the files as links through it: a link whose
     // target is that short lives in its inode, so making and removing it costs no disk
     // block (the cache's full path would).
-    const std::string dirLink = workDir + kCacheLinkName;
-    ::unlink(dirLink.c_str());
-    bool linked = ::symlink(cacheDir.c_str(), dirLink.c_str()) == 0;
+    bool linked = link(cacheDir, kCacheLinkName);
     for (const TEmbeddedFile& file : kEmbeddedFiles) {
         if (!linked) break;
         if (file.ResId == kCatalogueResId) continue;
-        const std::string path = workDir + file.WrittenName;
-        ::unlink(path.c_str());  // whatever was there, a link included, goes
-        if (file.ResId == kWorkFileResId) continue;
-        if (::symlink((std::string(kCacheLinkName) + "/" + file.WrittenName).c_str(), path.c_str()) != 0) linked = false;
+        if (file.ResId == kWorkFileResId) {
+            ::unlinkat(dir, file.WrittenName, 0);  // the engine creates it
+            continue;
+        }
+        linked = link(std::string(kCacheLinkName) + "/" + file.WrittenName, file.WrittenName);
     }
-    if (!linked) ::unlink(dirLink.c_str());
+    if (!linked) ::unlinkat(dir, kCacheLinkName, 0);
+    ::close(dir);
     return linked;
 }
 

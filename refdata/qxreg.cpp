@@ -40,17 +40,28 @@ std::string withSeparator(std::string dir) {
     return dir;
 }
 
-// The program file's directory. Without an application object (a test) the running file
-// is found through the process's own link.
-std::string programDir() {
-    if (QCoreApplication::instance()) return withSeparator(fromQt(QCoreApplication::applicationDirPath()));
-    const QFileInfo self(QStringLiteral("/proc/self/exe"));
-    if (self.exists()) return withSeparator(fromQt(QFileInfo(self.canonicalFilePath()).absolutePath()));
-    return withSeparator(fromQt(QDir::currentPath()));
-}
-
-
 }  // namespace
+
+std::string ProgramDir() {
+    // The running file's directory. Without an application object (a test) the running file is
+    // found through the process's own link.
+    std::string dir;
+    QString file;
+    if (QCoreApplication::instance()) {
+        dir = withSeparator(fromQt(QCoreApplication::applicationDirPath()));
+        file = QCoreApplication::applicationFilePath();
+    } else if (const QFileInfo self(QStringLiteral("/proc/self/exe")); self.exists()) {
+        file = self.canonicalFilePath();
+        dir = withSeparator(fromQt(QFileInfo(file).absolutePath()));
+    } else {
+        return withSeparator(fromQt(QDir::currentPath()));
+    }
+    // The core, executed by the program: the program's directory is its own in the build tree,
+    // and the installation's program directory otherwise.
+    if (QFileInfo(file).fileName() == QLatin1String("quorvex04-core") && !QFileInfo::exists(nativeName(dir + "Quorvex04")))
+        return withSeparator(fromQt(QDir::cleanPath(nativeName(dir + Q04_PROGRAM_RELDIR))));
+    return dir;
+}
 
 std::string TFNameItem::DisplayText() const {
     std::string caption = Caption;
@@ -144,7 +155,7 @@ void TFileResList::RemoveAll() const {
     for (const auto& item : items_) item.Remove();
 }
 
-TMainReg::TMainReg() : exeDir_(programDir()), formsDir_(exeDir_ + "Forms/") {
+TMainReg::TMainReg() : exeDir_(ProgramDir()), formsDir_(exeDir_ + "Forms/") {
     ownWorkDir_ = MakeWorkDir();
     SetWorkDir(ownWorkDir_ ? fromQt(ownWorkDir_->path()) : std::string());
 }

@@ -94,6 +94,10 @@ private:
     std::vector<TResourceItem> items_;
 };
 
+// The directory of the program the user started (Quorvex04), ending with "/": also when the
+// running file is the core it hands its calls to, which an installation keeps elsewhere.
+std::string ProgramDir();
+
 // The registry: created once by the main window before anything else reads it.
 class TMainReg {
 public:
