@@ -1,5 +1,7 @@
 #include "common/textfile.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 namespace q04 {
@@ -7,13 +9,24 @@ namespace q04 {
 std::optional<std::string> readFileBytes(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return std::nullopt;
-    std::string bytes;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    // Read in one piece when the size is known (a byte more, to see the end), so that a large
+    // directory is not copied over and over as it grows.
+    struct stat st {};
+    std::string bytes(::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0
+                          ? static_cast<std::size_t>(st.st_size) + 1
+                          : 65536,
+                      '\0');
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) bytes.resize(2 * bytes.size());
+        const std::size_t n = std::fread(bytes.data() + got, 1, bytes.size() - got, f);
+        got += n;
+        if (n == 0) break;
+    }
     const bool bad = std::ferror(f) != 0;
     std::fclose(f);
     if (bad) return std::nullopt;
+    bytes.resize(got);
     return bytes;
 }
 

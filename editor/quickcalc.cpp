@@ -20,6 +20,7 @@
 #include "common/codepage.h"
 #include "common/safewrite.h"
 #include "common/systemtext.h"
+#include "common/textfile.h"
 #include "common/tempdirs.h"
 #include "editor/exitcodes.h"
 #include "editor/qxjob.h"
@@ -50,30 +51,6 @@ bool isText(std::string_view s) {
 }
 
 bool isOption(std::string_view s) { return s.starts_with("--"); }
-
-// The whole content of a file, or nothing; read into a buffer of the file's size (the engine's
-// output is large: growing a string piece by piece would copy it over and over).
-std::optional<std::string> readFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    std::string bytes(::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096, '\0');
-    std::size_t got = 0;
-    for (;;) {
-        if (got == bytes.size()) bytes.resize(2 * bytes.size());
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
-    return bytes;
-}
 
 // The run's private work directory, removed with everything in it when the call ends.
 struct TWorkDir {
@@ -151,7 +128,7 @@ int calculate(const std::string& projectPath, const std::string& out) {
     std::map<std::string, std::optional<std::string>> read;
     const engine::ReferenceFiles refs = [&](const std::string& name) {
         const auto known = read.find(name);
-        return known != read.end() ? known->second : read.emplace(name, readFile(cache + name)).first->second;
+        return known != read.end() ? known->second : read.emplace(name, readFileBytes(cache + name)).first->second;
     };
     if (ProjectProblem(project, refs)) return kQuickDeclined;
     const std::optional<TNodeMap> nodes = NodeNumbering(project);
@@ -168,7 +145,7 @@ int calculate(const std::string& projectPath, const std::string& out) {
             PrintErrorText(projectPath + ": Расчёт прерван: программа завершается");
             return cli::kEngineFailed;
     }
-    const std::optional<std::string> output = readFile(outputPath);
+    const std::optional<std::string> output = readFileBytes(outputPath);
     if (!output) return kQuickDeclined;
     TEngineFindings findings;
     findings.NameLines = JobNameLines(project.Name);

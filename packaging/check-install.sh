@@ -26,6 +26,7 @@ for size in 16 24 32 48 64 128 256; do
   file "$png" | grep -q "$size x $size" || fail "icon $size has the wrong size"
 done
 find "$p" -path '*/quorvex04/libquorvex04-desktop.so' | grep -q . || fail "missing the windows' module"
+find "$p" -path '*/quorvex04/quorvex04-core' -perm -u+x | grep -q . || fail "missing the program's core"
 test -x "$p/bin/Quorvex04" && test -x "$p/bin/netcalc04" || fail "programs not executable"
 test "$("$p/bin/Quorvex04" --version)" = "Quorvex04 $version" || fail "installed Quorvex04 --version"
 (cd "$stage" && test "$("$p/bin/netcalc04" --version)" = "netcalc04 $version") || fail "installed netcalc04 --version"
