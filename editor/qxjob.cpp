@@ -190,8 +190,7 @@ std::optional<TProjectProblem> ProjectProblem(const TQuorv04_Project& p, const e
         return fail(
             "Допустимые потери напряжения в фазных проводах должны быть не меньше,\n"
             "чем от осветительной нагрузки.");
-    if (auto limits = JobLimitsProblem(p, refs)) return fail(std::move(*limits));
-    if (auto wires = ExistingWiresProblem(p, refs)) return fail(std::move(wires->Message), wires->Line, wires->Parcel);
+    if (auto job = JobProblem(p, refs)) return fail(std::move(job->Message), job->Line, job->Parcel);
     return std::nullopt;
 }
 

@@ -189,8 +189,11 @@ std::string ruleOf(int table, int section, int value, bool extra) {
 
 class Checker {
 public:
-    Checker(const TQuorv04_Project& p, const engine::ReferenceFiles& refs)
-        : p_(p), refs_(refs), text_(JobText(p)), lines_(splitLines(text_)), rows_(table4Rows(p)) {}
+    // `withWires`: the engine's reading of the job also judges the existing wires (wires()).
+    Checker(const TQuorv04_Project& p, const engine::ReferenceFiles& refs, bool withWires = false)
+        : p_(p), refs_(refs), withWires_(withWires), text_(JobText(p)), lines_(splitLines(text_)), rows_(table4Rows(p)) {}
+
+    const std::optional<engine::ExistingWireFault>& wires() const { return wires_; }
 
     std::optional<std::string> run() {
         if (auto failed = writtenReals()) return failed;
@@ -264,7 +267,14 @@ private:
     }
 
     std::optional<std::string> engineCheck() const {
-        const std::optional<engine::JobRefusal> refusal = engine::checkJob(lines_, refs_);
+        std::optional<engine::JobRefusal> refusal;
+        if (withWires_) {
+            engine::JobCheck check = engine::checkJobAndWires(lines_, refs_);
+            refusal = std::move(check.refusal);
+            wires_ = std::move(check.wires);
+        } else {
+            refusal = engine::checkJob(lines_, refs_);
+        }
         if (!refusal || refusal->kind == Kind::References || refusal->kind == Kind::Incomplete) return std::nullopt;
         const engine::JobRefusal& r = *refusal;
         if (r.kind == Kind::TooMany) {
@@ -323,6 +333,8 @@ private:
 
     const TQuorv04_Project& p_;
     const engine::ReferenceFiles& refs_;
+    const bool withWires_;
+    mutable std::optional<engine::ExistingWireFault> wires_;  // found by engineCheck
     const std::string text_;
     const std::vector<std::string> lines_;
     const std::vector<RowOrigin> rows_;
@@ -336,9 +348,11 @@ std::optional<std::string> JobLimitsProblem(const TQuorv04_Project& project, con
     return std::nullopt;
 }
 
-std::optional<TExistingWiresProblem> ExistingWiresProblem(const TQuorv04_Project& p, const engine::ReferenceFiles& refs) {
-    const std::optional<engine::ExistingWireFault> fault = engine::checkExistingWires(splitLines(JobText(p)), refs);
-    if (!fault) return std::nullopt;
+namespace {
+
+// The message and place of an existing-wire fault the engine's model found.
+std::optional<TExistingWiresProblem> wiresProblemOf(const TQuorv04_Project& p, const engine::ExistingWireFault& fault_) {
+    const engine::ExistingWireFault* fault = &fault_;
     // The job's section lines in order are the project's sections line by line.
     std::vector<RowOrigin> sections;
     for (const RowOrigin& row : table4Rows(p))
@@ -364,6 +378,23 @@ std::optional<TExistingWiresProblem> ExistingWiresProblem(const TQuorv04_Project
                 "; между узлами ветвления существующие провода одинаковы.";
     }
     return TExistingWiresProblem{static_cast<int>(where->line), static_cast<int>(where->section), std::move(text)};
+}
+
+}  // namespace
+
+std::optional<TExistingWiresProblem> ExistingWiresProblem(const TQuorv04_Project& p, const engine::ReferenceFiles& refs) {
+    const std::optional<engine::ExistingWireFault> fault = engine::checkExistingWires(splitLines(JobText(p)), refs);
+    if (!fault) return std::nullopt;
+    return wiresProblemOf(p, *fault);
+}
+
+std::optional<TExistingWiresProblem> JobProblem(const TQuorv04_Project& project, const engine::ReferenceFiles& refs) {
+    Checker checker(project, refs, /*withWires=*/true);
+    // Built in the job's code page, as the engine's record it quotes.
+    if (const std::optional<std::string> failed = checker.run())
+        return TExistingWiresProblem{-1, -1, decode(*failed, CodePage::Cp1251)};
+    if (checker.wires()) return wiresProblemOf(project, *checker.wires());
+    return std::nullopt;
 }
 
 }  // namespace q04::editor

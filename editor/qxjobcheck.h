@@ -56,6 +56,9 @@ struct TExistingWiresProblem {
 };
 std::optional<TExistingWiresProblem> ExistingWiresProblem(const TQuorv04_Project& project,
                                                           const engine::ReferenceFiles& refs);
+// JobLimitsProblem, then ExistingWiresProblem, from one reading of the job by the engine's
+// reader (the calculation's checks); Line and Parcel -1 for a limit.
+std::optional<TExistingWiresProblem> JobProblem(const TQuorv04_Project& project, const engine::ReferenceFiles& refs);
 struct TExistingWiresFault {
     int Line = -1;
     int Parcel = -1;

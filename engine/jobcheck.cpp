@@ -20,16 +20,16 @@ std::unique_ptr<EngineState> checkState(const ReferenceFiles& files) {
 
 }  // namespace
 
-std::optional<JobRefusal> checkJob(std::vector<std::string> lines, const ReferenceFiles& files, int jobNumber) {
-    const std::unique_ptr<EngineState> s = checkState(files);
-    std::istringstream noConsole;  // a refused line is never corrected
-    s->console = &noConsole;
-    s->jobFile = LineSource(std::move(lines));
-    s->run.jobNumber = jobNumber;
+namespace {
+
+// Reads the job as the main program does; the refusal, or nothing when the reader accepts it.
+std::optional<JobRefusal> readChecked(EngineState& s, std::vector<std::string> lines, int jobNumber) {
+    s.jobFile = LineSource(std::move(lines));
+    s.run.jobNumber = jobNumber;
     JobRefusal refusal;
     refusal.kind = JobRefusal::Kind::References;
     try {
-        NC0401(*s);
+        NC0401(s);
     } catch (const FatalStop&) {
         return refusal;  // directory 1 cannot be read
     }
@@ -37,36 +37,47 @@ std::optional<JobRefusal> checkJob(std::vector<std::string> lines, const Referen
     refusal.kind = JobRefusal::Kind::References;
     bool stopped = false;
     try {
-        readJob(*s, refusal);
+        readJob(s, refusal);
     } catch (const FatalStop&) {
         stopped = true;
     }
-    if (s->run.jobStatus == 1 && !stopped) return std::nullopt;
+    if (s.run.jobStatus == 1 && !stopped) return std::nullopt;
     return refusal;
 }
 
-std::optional<ExistingWireFault> checkExistingWires(std::vector<std::string> lines, const ReferenceFiles& files) {
-    const std::unique_ptr<EngineState> s = checkState(files);
-    std::istringstream noConsole;
-    s->console = &noConsole;
-    s->jobFile = LineSource(std::move(lines));
-    s->run.jobNumber = 1;
-    JobRefusal refusal;
-    try {
-        NC0401(*s);
-        readJob(*s, refusal);
-    } catch (const FatalStop&) {
-        return std::nullopt;
-    }
-    if (s->run.jobStatus != 1) return std::nullopt;
-    --s->net.sectionCount;  // as the main program leaves it for the model
-    NC0407(*s);
-    if (!s->run.jobError(JobError::ExistingWires)) return std::nullopt;
-    ExistingWireFault fault = findExistingWireFault(s->net);
+// The network model's rule for the existing wires, on a job the reader accepted.
+std::optional<ExistingWireFault> wireFault(EngineState& s) {
+    --s.net.sectionCount;  // as the main program leaves it for the model
+    NC0407(s);
+    if (!s.run.jobError(JobError::ExistingWires)) return std::nullopt;
+    ExistingWireFault fault = findExistingWireFault(s.net);
     if (fault.section == 0) return std::nullopt;
     fault.section -= 1;  // section 1 is the busbar; section k is the job's section line k - 1
     fault.parent -= 1;
     return fault;
+}
+
+}  // namespace
+
+std::optional<JobRefusal> checkJob(std::vector<std::string> lines, const ReferenceFiles& files, int jobNumber) {
+    const std::unique_ptr<EngineState> s = checkState(files);
+    std::istringstream noConsole;  // a refused line is never corrected
+    s->console = &noConsole;
+    return readChecked(*s, std::move(lines), jobNumber);
+}
+
+std::optional<ExistingWireFault> checkExistingWires(std::vector<std::string> lines, const ReferenceFiles& files) {
+    return checkJobAndWires(std::move(lines), files).wires;
+}
+
+JobCheck checkJobAndWires(std::vector<std::string> lines, const ReferenceFiles& files) {
+    const std::unique_ptr<EngineState> s = checkState(files);
+    std::istringstream noConsole;
+    s->console = &noConsole;
+    JobCheck check;
+    check.refusal = readChecked(*s, std::move(lines), 1);
+    if (!check.refusal) check.wires = wireFault(*s);
+    return check;
 }
 
 std::optional<Directory1> readDirectory1(const ReferenceFiles& files) {

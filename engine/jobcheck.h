@@ -47,6 +47,14 @@ std::optional<JobRefusal> checkJob(std::vector<std::string> lines, const Referen
 // the job, the network is closed or broken, or the existing wires keep the rule.
 std::optional<ExistingWireFault> checkExistingWires(std::vector<std::string> lines, const ReferenceFiles& files);
 
+// Both judgements from one reading of the job: the refusal checkJob gives (job 1), and, only
+// for a job the reader accepts, the fault checkExistingWires gives.
+struct JobCheck {
+    std::optional<JobRefusal> refusal;
+    std::optional<ExistingWireFault> wires;
+};
+JobCheck checkJobAndWires(std::vector<std::string> lines, const ReferenceFiles& files);
+
 // Directory 1 as the engine reads it from `files`; nothing when it cannot be read.
 std::optional<Directory1> readDirectory1(const ReferenceFiles& files);
 
