@@ -65,8 +65,11 @@ enum class TEngineEnd { Normal, Failed, Interrupted };
 // end or the time is up.
 TEngineEnd runEngine(const std::string& workDir) {
     const std::string engine = workDir + refdata::kEngineFileName;
+    char* const argv[] = {const_cast<char*>(engine.c_str()), nullptr};
     const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
+    // vfork: the child only makes system calls until it executes the engine, and the parent's
+    // pages need not be copied for that.
+    const pid_t pid = ::vfork();
     if (pid < 0) return TEngineEnd::Failed;
     if (pid == 0) {
         // Should this program die without a chance to end the engine, the engine ends with it.
@@ -77,7 +80,6 @@ TEngineEnd runEngine(const std::string& workDir) {
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        char* const argv[] = {const_cast<char*>(engine.c_str()), nullptr};
         ::execv(engine.c_str(), argv);
         ::_exit(127);
     }

@@ -73,9 +73,10 @@ std::string DefaultEngineCacheRoot() {
 }
 
 bool EngineCacheStampLine(const std::string& dir, const TEmbeddedFile& file, std::string& line) {
+    static const uid_t user = ::getuid();
     struct stat st {};
     const std::string path = dir + file.WrittenName;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 0222) != 0)
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != user || (st.st_mode & 0222) != 0)
         return false;
     char numbers[160];
     std::snprintf(numbers, sizeof numbers, " %lld %lld %ld\n", static_cast<long long>(st.st_size),
