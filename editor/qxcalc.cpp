@@ -2,24 +2,11 @@
 
 #include <QFile>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <map>
-#include <charconv>
-
-#include "common/codepage.h"
-#include "common/engine_rules.h"
 #include "common/messages.h"
-#include "common/safefile.h"
 #include "editor/qxcalcasync.h"
-#include "common/engine_texts.h"
 #include "editor/qxjobcheck.h"
 #include "editor/qxsignals.h"
 #include "refdata/qxreg.h"
-#include "refdata/qxwiresdata.h"
 
 namespace q04::editor {
 namespace {
