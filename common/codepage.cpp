@@ -148,6 +148,12 @@ std::string decode(std::string_view bytes, CodePage cp) {
     return out;
 }
 
+bool isUtf8(std::string_view text) {
+    for (size_t pos = 0; pos < text.size();)
+        if (nextCodePoint(text, pos) == 0xFFFFFFFF) return false;
+    return true;
+}
+
 std::string cp1251(std::string_view utf8) {
     std::string error;
     auto bytes = encode(utf8, CodePage::Cp1251, &error);

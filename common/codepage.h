@@ -23,4 +23,7 @@ std::string decode(std::string_view bytes, CodePage cp);
 // failure is a programming error and aborts with a message.
 std::string cp1251(std::string_view utf8);
 
+// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values beyond U+10FFFF).
+bool isUtf8(std::string_view text);
+
 }  // namespace q04

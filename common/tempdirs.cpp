@@ -35,11 +35,14 @@ std::string TempDirName() {
     return dir == "/" ? dir : dir + '/';
 }
 
-std::string MakeWorkDirName() {
+std::string WorkDirPattern() {
     const std::string temp = TempDirName();
-    if (temp.empty()) return {};
-    std::string pattern = temp + std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX";
-    if (!::mkdtemp(pattern.data())) return {};  // mkdtemp makes it with mode 0700
+    return temp.empty() ? temp : temp + std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX";
+}
+
+std::string MakeWorkDirName() {
+    std::string pattern = WorkDirPattern();
+    if (pattern.empty() || !::mkdtemp(pattern.data())) return {};  // mkdtemp makes it with mode 0700
     return pattern + '/';
 }
 

@@ -13,6 +13,10 @@ namespace q04 {
 // current directory. Ends with "/"; empty when there is none.
 std::string TempDirName();
 
+// The name pattern of this program's new work directory ("<temp>Quorvex04-<pid>-XXXXXX", the X's
+// to be replaced); empty when there is no temporary directory.
+std::string WorkDirPattern();
+
 // A new private work directory (mode 0700, ending with "/"); empty when none can be made.
 std::string MakeWorkDirName();
 

@@ -30,26 +30,6 @@
 namespace q04::editor {
 namespace {
 
-// A name the program can use: UTF-8 without overlong forms, surrogates or values beyond
-// U+10FFFF (the full command refuses others with a message).
-bool isText(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const int more = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-        if (more < 0 || s.size() - i <= static_cast<std::size_t>(more)) return false;
-        char32_t v = more == 0 ? c : more == 1 ? (c & 0x1F) : more == 2 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; k <= more; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((d & 0xC0) != 0x80) return false;
-            v = (v << 6) | (d & 0x3F);
-        }
-        static constexpr char32_t least[] = {0, 0x80, 0x800, 0x10000};
-        if (v < least[more] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
-        i += static_cast<std::size_t>(more) + 1;
-    }
-    return true;
-}
-
 bool isOption(std::string_view s) { return s.starts_with("--"); }
 
 // The run's private work directory, removed with everything in it when the call ends.
@@ -166,8 +146,8 @@ int QuickCalc(int argc, char** argv) {
     if ((argc != 3 && argc != 5) || std::strcmp(argv[1], "--calc") != 0) return kQuickDeclined;
     const std::string project = argv[2];
     const std::string out = argc == 5 ? argv[4] : "";
-    if (project.empty() || isOption(project) || !isText(project)) return kQuickDeclined;
-    if (argc == 5 && (std::strcmp(argv[3], "--out") != 0 || out.empty() || !isText(out))) return kQuickDeclined;
+    if (project.empty() || isOption(project) || !isUtf8(project)) return kQuickDeclined;
+    if (argc == 5 && (std::strcmp(argv[3], "--out") != 0 || out.empty() || !isUtf8(out))) return kQuickDeclined;
     InstallTerminationHandlers();
     RemoveDeadWorkDirs();
     const int status = calculate(project, out);

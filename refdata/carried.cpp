@@ -30,7 +30,6 @@ constexpr TEmbeddedFile kEmbeddedFiles[] = {
     {kWorkFileResId, "WORK.FIL", false},   {2039, kEngineFileName, true}, {kCatalogueResId, "ElDemand.dat", false},
 };
 
-constexpr const char* kStampName = ".complete";
 constexpr const char* kCacheLinkName = ".engine";  // in a work directory: the link to the cache
 
 // A directory of our own that nobody else may write into (and no link to one).
@@ -87,7 +86,7 @@ bool EngineCacheStampLine(const std::string& dir, const TEmbeddedFile& file, std
 
 bool EngineCacheIntact(const std::string& dir) {
     if (!privateDir(dir)) return false;
-    const std::string stampPath = dir + kStampName;
+    const std::string stampPath = dir + kEngineCacheStampName;
     struct stat st {};
     if (::lstat(stampPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() ||
         (st.st_mode & 0222) != 0 || st.st_size > 8192)
@@ -106,11 +105,13 @@ bool EngineCacheIntact(const std::string& dir) {
     return text == expected;
 }
 
-std::string IntactEngineCache(const std::string& rootIn) {
-    if (rootIn.empty()) return {};
-    std::string root = rootIn;
-    if (root.back() != '/') root += '/';
-    const std::string dir = root + "engine-" + EmbeddedFilesHash() + "/";
+std::string EngineCacheDir(const std::string& root) {
+    return root + (root.ends_with('/') ? "" : "/") + "engine-" + EmbeddedFilesHash() + "/";
+}
+
+std::string IntactEngineCache(const std::string& root) {
+    if (root.empty()) return {};
+    const std::string dir = EngineCacheDir(root);
     if (!EngineCacheIntact(dir)) return {};
     ::utimensat(AT_FDCWD, dir.c_str(), nullptr, 0);  // in use: not to be pruned
     return dir;

@@ -36,7 +36,12 @@ std::string EmbeddedFilesHash();
 // path, else $HOME/.cache) + "Quorvex04/"; empty when there is none.
 std::string DefaultEngineCacheRoot();
 
-// The cache directory of this build under `root` ("<root>/engine-<hash>/") when it is intact
+// The cache directory of this build under `root` (ending with "/" or not): "<root>/engine-<hash>/".
+std::string EngineCacheDir(const std::string& root);
+// The stamp a cache directory holds, written last: each cached file's size and time.
+inline constexpr const char* kEngineCacheStampName = ".complete";
+
+// The cache directory of this build under `root` (EngineCacheDir) when it is intact
 // (the cheap look: private, stamped, every file read-only with the stamped size and time),
 // marked as in use; empty otherwise (then EnsureEngineCache writes it anew).
 std::string IntactEngineCache(const std::string& root);

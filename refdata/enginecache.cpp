@@ -22,11 +22,7 @@ namespace q04::refdata {
 
 namespace {
 
-constexpr const char* kStampName = ".complete";
-
 QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
-bool cacheIntact(const std::string& dir) { return EngineCacheIntact(dir); }
 
 bool writeAll(int fd, const QByteArray& bytes) {
     const char* p = bytes.constData();
@@ -108,7 +104,7 @@ std::string writeCache(const std::string& root, const std::string& dir, QString*
         }
         stamp += line;
     }
-    if (!writeFile(fresh + kStampName, QByteArray::fromStdString(stamp), 0400, error)) {
+    if (!writeFile(fresh + kEngineCacheStampName, QByteArray::fromStdString(stamp), 0400, error)) {
         removeTree(fresh);
         return {};
     }
@@ -116,7 +112,7 @@ std::string writeCache(const std::string& root, const std::string& dir, QString*
     if (::rename(freshName.c_str(), name.c_str()) == 0) return dir;
     // Something is in the way: another run that has just written the cache, or a damaged
     // cache. The damaged one is moved aside (onto an empty directory of ours) and removed.
-    if (cacheIntact(dir)) {
+    if (EngineCacheIntact(dir)) {
         removeTree(fresh);
         return dir;
     }
@@ -124,7 +120,7 @@ std::string writeCache(const std::string& root, const std::string& dir, QString*
     if (!aside.empty()) ::rename(name.c_str(), aside.substr(0, aside.size() - 1).c_str());
     const bool placed = ::rename(freshName.c_str(), name.c_str()) == 0;
     if (!aside.empty()) removeTree(aside);
-    if (placed || cacheIntact(dir)) {
+    if (placed || EngineCacheIntact(dir)) {
         if (!placed) removeTree(fresh);
         return dir;
     }
@@ -142,8 +138,8 @@ std::string EnsureEngineCache(const std::string& rootIn, QString* error) {
         return {};
     }
     if (root.back() != '/') root += '/';
-    const std::string dir = root + "engine-" + EmbeddedFilesHash() + "/";
     if (std::string intact = IntactEngineCache(root); !intact.empty()) return intact;  // the usual case: a few stats
+    const std::string dir = EngineCacheDir(root);
 
     // The root: made private when it is new; an existing one must be ours and private.
     const std::string rootName = root.substr(0, root.size() - 1);
@@ -172,12 +168,7 @@ bool PlaceEngineFiles(const TMainReg& reg, QString* error, const std::string& ca
     }
     const std::string root = cacheRoot.empty() ? DefaultEngineCacheRoot() : cacheRoot;
     const std::string cache = root.empty() ? std::string() : EnsureEngineCache(root, nullptr);
-    if (!cache.empty()) {
-        bool known = true;
-        for (const TResourceItem& item : reg.EngineFiles())
-            known = known && FindEmbeddedFile(item.ResId) && item.Path == reg.WorkDir() + FindEmbeddedFile(item.ResId)->WrittenName;
-        if (known && LinkEngineFiles(reg.WorkDir(), cache)) return true;
-    }
+    if (!cache.empty() && LinkEngineFiles(reg.WorkDir(), cache)) return true;
     // No cache to be had: the files themselves, as before.
     return reg.EngineFiles().ExtractAll(error);
 }
