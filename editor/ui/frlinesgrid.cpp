@@ -241,7 +241,9 @@ TFrameLinesGrid::TFrameLinesGrid(QWidget* parent) : QWidget(parent) {
     LineGrid->horizontalHeader()->hide();
     LineGrid->verticalHeader()->hide();
     LineGrid->verticalHeader()->setDefaultSectionSize(22);
-    LineGrid->horizontalHeader()->setStretchLastSection(true);
+    // The one column is as wide as the list, also where the list is narrower than a column's
+    // default width (a large scale on a small screen): the numbers are right-aligned.
+    LineGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     LineGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     LineGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     LineGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -183,6 +183,14 @@ void WindowFitTest::mainWindow() {
     QVERIFY(form.LoadProjectFile(kSample));
     form.show();
     verifyFits(&form);
+    // The lines list shows its numbers: every cell lies across its viewport's width.
+    auto* lines = form.findChild<QTableView*>(QStringLiteral("LineGrid"));
+    QVERIFY(lines);
+    for (int row = 0; row < lines->model()->rowCount(); ++row) {
+        const QRect cell = lines->visualRect(lines->model()->index(row, 0));
+        QVERIFY2(cell.right() <= lines->viewport()->rect().right(),
+                 qPrintable(QStringLiteral("line %1: cell %2 wide, list %3").arg(row).arg(cell.width()).arg(lines->viewport()->width())));
+    }
 }
 
 // A size saved on a larger screen (or at a smaller scale) comes back shrunk to this screen.
